@@ -1,0 +1,21 @@
+// Small questions that several components ask.
+#include "LagUtil.h"
+
+#include "Vask/Trace.h"
+
+namespace Lag::Agent {
+namespace {
+
+const Vask::TraceHandle traceHandle("TrunkdUtil");
+
+} // namespace
+
+bool physical(Brix::IntfId intfId, const Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>& dir) {
+   if (dir->intfStatus().contains(intfId)) {
+      return true;
+   }
+   VASK_TRACE(9, __PRETTY_FUNCTION__, " ", intfId, " not physical");
+   return false;
+}
+
+} // namespace Lag::Agent
