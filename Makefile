@@ -1,10 +1,14 @@
-.PHONY: all run test format packages
+.PHONY: all run test fuzz format packages
+FUZZ_SECONDS ?= 10
 all:
 	cmake --preset release && cmake --build --preset release
 run: packages
-	$(MAKE) all && build/lag-host examples/derived-configuration.lag
+	$(MAKE) all && build/lag-host examples/two-switches.lag
 test: packages
 	cmake --preset test && cmake --build --preset test && ctest --preset test
+fuzz:
+	@tools/install-packages clang libclang-rt-14-dev
+	cmake --preset fuzz && cmake --build --preset fuzz && tools/fuzz $(FUZZ_SECONDS)
 format:
 	tools/format
 packages:

@@ -3,15 +3,26 @@
 // The host creates a Root by type name and sets its `agent` with the entities to work on. That
 // builds the creator, which builds every component. Each component starts with a pass over what
 // exists already, so their order loses nothing, and from then on only components react.
-#include "Errdisable/CauseStatus.h"
 #include "EthIntf/EthIntf.h"
 #include "Interface/IntfStatusManager.h"
 #include "Lacp/Counters.h"
 #include "Lacp/Status.h"
+#include "LacpFallbackModeAgent.h"
+#include "LagCounters.h"
+#include "LagErrdisable.h"
+#include "TrunkdAttributes.h"
+#include "TrunkdAttributesAddr.h"
+#include "TrunkdAttributesDevice.h"
+#include "TrunkdAttributesMtu.h"
 #include "TrunkdInput.h"
 #include "TrunkdInputLag.h"
 #include "TrunkdInputPort.h"
+#include "TrunkdMembers.h"
+#include "TrunkdMembersMapping.h"
+#include "TrunkdModeSelector.h"
 #include "TrunkdOutput.h"
+#include "TrunkdOutputLinkUp.h"
+#include "TrunkdOutputReasons.h"
 #include "Ulvo/TimerWheel.h"
 #include "Vask/Register.h"
 
@@ -69,12 +80,26 @@ class AgentCreator : public Vask::Entity {
       VASK_CHILD(deviceNameInputSelector, DeviceNameInputSelector)
       VASK_CHILD(lacpIntfConfigDirReactor, LacpIntfConfigDirReactor)
       VASK_CHILD(lacpOverrideDirReactor, LacpOverrideDirReactor)
+      VASK_CHILD(linkStatusReactor, LinkStatusReactor)
       VASK_CHILD(deviceIntfStatusDir, Interface::DeviceIntfStatusDir)
       VASK_CHILD(localDeviceIntfStatusDir, Interface::DeviceIntfStatusDir)
+      VASK_CHILD(kernelOperStateRoot, KernelOperState::Root)
       VASK_CHILD(intfStatusManager, Interface::IntfStatusManager)
       VASK_CHILD(localIntfStatusManager, Interface::LagLocalDeviceIntfStatusManager)
       VASK_CHILD(mngdIntfStatusDir, Interface::ManagedIntfStatusDir)
       VASK_CHILD(ethLagIntfConfigDirReactor, EthLagIntfConfigDirReactor)
+      VASK_CHILD(lagToPhyMappingSm, LagToPhyMappingSm)
+      VASK_CHILD(lacpIntfLagConfigCleanupSm, LacpIntfLagConfigCleanupSm)
+      VASK_CHILD(elisdCounterReactor, ELISDCounterReactor)
+      VASK_CHILD(lagMtuReactor, LagMtuReactor)
+      VASK_CHILD(lagAddrReactor, LagAddrReactor)
+      VASK_CHILD(lagKernelDeviceNameAndOperStateReactor, LagKernelDeviceNameAndOperStateReactor)
+      VASK_CHILD(lagOperStatusDirSm, LagOperStatusDirSm)
+      VASK_CHILD(errdisableSm, ErrdisableSm)
+      VASK_CHILD(reasonSm, ReasonsSmDir)
+      VASK_CHILD(setMembersSm, SetMembersSm)
+      VASK_CHILD(lagActivateMembersSm, LagActivateMembersSm)
+      VASK_CHILD(lagConfigDirModeReactor, LagConfigDirModeReactor)
 
       VASK_STATE(initialized, bool)
       // A second run finds every child with the same inputs, and keeps it.
@@ -87,8 +112,18 @@ class AgentCreator : public Vask::Entity {
 private:
    void createInputSelectors();
    void createLacpConfigReactors();
+   void createLinkUpRecorder();
    void createDeviceViews();
+   void createKernelOperState();
    void createMemberMap();
+   void createDecisionCleanup();
+   void createCounters();
+   void createAttributes();
+   void createErrdisable();
+   void createReasons();
+   void createMemberSelection();
+   void createModeSelector();
+   void createFallback();
 };
 
 class Root : public Vask::Entity {
@@ -104,9 +139,18 @@ void AgentCreator::handleInitialized() {
    mngdIntfStatusDirIs("Lag Managed Intfs");
    createInputSelectors();
    createLacpConfigReactors();
+   createLinkUpRecorder();
    createDeviceViews();
    createMemberMap();
+   createDecisionCleanup();
    initializedIs(true);
+   createCounters();
+   createAttributes();
+   createErrdisable();
+   createReasons();
+   createMemberSelection();
+   createModeSelector();
+   createFallback();
    if (ethIntfVrfSmHelper()) {
       ethIntfVrfSmHelper()->doStartSm(mngdIntfStatusDir());
    }
@@ -139,9 +183,17 @@ void AgentCreator::createLacpConfigReactors() {
    });
 }
 
+void AgentCreator::createLinkUpRecorder() {
+   linkStatusReactorIs({
+      .lagDebugDir = lagDebugDir(),
+      .ethPhyIntfStatusDir = ethPhyIntfStatusDir(),
+   });
+}
+
 void AgentCreator::createDeviceViews() {
    deviceIntfStatusDirIs("disd");
    localDeviceIntfStatusDirIs("ldisd");
+   createKernelOperState();
    intfStatusManagerIs({
       .allIntfStatusDir = allIntfStatusDir(),
       .allIntfStatusLocalDir = allIntfStatusLocalDir(),
@@ -154,6 +206,15 @@ void AgentCreator::createDeviceViews() {
    });
 }
 
+void AgentCreator::createKernelOperState() {
+   const auto root = kernelOperStateRootIs("kosr");
+   root->intfStatusOperStatusSmIs({
+      .intfStatusDir = root->intfStatusDirIs("intfStatusDir"),
+      .intfStatusLocalDir = root->intfStatusLocalDirIs("intfStatusLocalDir"),
+      .kosm = root->kosmIs({}),
+   });
+}
+
 void AgentCreator::createMemberMap() {
    lagIntfPhyConfigDirIs("inversePhyConfig");
    ethLagIntfConfigDirReactorIs({
@@ -161,6 +222,125 @@ void AgentCreator::createMemberMap() {
       .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
       .lagDebugDir = lagDebugDir(),
       .lacpConfig = lacpConfig(),
+   });
+   lagToPhyMappingSmIs({
+      .ethIntfStatusDir = ethIntfStatusDir(),
+      .lagConfig = config(),
+      .inputStatusDir = inputStatusDir(),
+      .lagDebugDir = lagDebugDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+   });
+}
+
+// Judges by the member map, which must be complete by now.
+void AgentCreator::createDecisionCleanup() {
+   lacpIntfLagConfigCleanupSmIs({
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .lacpConfig = lacpConfig(),
+   });
+}
+
+void AgentCreator::createCounters() {
+   elisdCounterReactorIs({
+      .statusDir = finalEthLagIntfStatusDir(),
+      .periodicCounterUpdate = timerWheel(),
+      .globalIntfConfig = globalIntfConfig(),
+   });
+}
+
+void AgentCreator::createAttributes() {
+   lagMtuReactorIs({
+      .configDir = ethLagIntfConfigDir(),
+      .statusDir = finalEthLagIntfStatusDir(),
+      .statusLocalDir = ethLagIntfStatusLocalDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .bridgingHwCapabilities = bridgingHwCapabilities(),
+      .deviceIntfStatusDir = deviceIntfStatusDir(),
+   });
+   lagAddrReactorIs({
+      .statusDir = ethLagIntfStatusDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .brConfig = bridgingConfig(),
+   });
+   lagKernelDeviceNameAndOperStateReactorIs({
+      .statusDir = finalEthLagIntfStatusDir(),
+      .deviceIntfStatusDir = deviceIntfStatusDir(),
+      .localDeviceIntfStatusDir = localDeviceIntfStatusDir(),
+      .kernelOperStateRoot = kernelOperStateRoot(),
+   });
+   lagOperStatusDirSmIs({
+      .lagIntfConfigDir = ethLagIntfConfigDir(),
+      .lagIntfStatusDir = ethLagIntfStatusDir(),
+      .ethPhyIntfStatusDir = ethPhyIntfStatusDir(),
+   });
+}
+
+void AgentCreator::createErrdisable() {
+   errdisableSmIs({
+      .ethPhyIntfLagConfigDir = config(),
+      .ethLagIntfConfigDir = ethLagIntfConfigDir(),
+      .ethLagIntfStatusDir = finalEthLagIntfStatusDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .lagDisabledIntfDir = lagDisabledIntfDir(),
+      .ethPhyIntfConfigDir = ethPhyIntfConfigDir(),
+   });
+}
+
+void AgentCreator::createReasons() {
+   reasonSmIs({
+      .statusDir = status(),
+      .lagInputStatus = inputStatusDir(),
+      .lagPhyConfigDir = lagIntfPhyConfigDir(),
+      .lagConfigDir = config(),
+   });
+}
+
+void AgentCreator::createMemberSelection() {
+   setMembersSmIs({
+      .configDir = config(),
+      .statusDir = status(),
+      .inputStatusDir = inputStatusDir(),
+      .hwLagConfig = hwConfig(),
+      .lagConfig = ethLagIntfConfigDir(),
+      .lagStatus = ethLagIntfStatusDir(),
+      .lagDebugDir = lagDebugDir(),
+      .trunkdConfig = lagIntfPhyConfigDir(),
+      .lacpConfig = lacpConfig(),
+      .timerWheel = timerWheel(),
+   });
+}
+
+void AgentCreator::createModeSelector() {
+   lagActivateMembersSmIs({
+      .lagIntfConfigDir = ethLagIntfConfigDir(),
+      .lagIntfStatusDir = finalEthLagIntfStatusDir(),
+      .lagIntfInputStatusDir = ethLagIntfStatusDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .lagConfigDir = config(),
+      .lagStatusDir = status(),
+      .lagInputStatus = inputStatusDir(),
+      .hwLagConfig = hwConfig(),
+      .lacpConfig = lacpConfig(),
+      .lacpStatus = lacpStatus(),
+      .phyIntfStatusDir = ethPhyIntfStatusDir(),
+      .timerWheel = timerWheel(),
+   });
+}
+
+void AgentCreator::createFallback() {
+   lagConfigDirModeReactorIs({
+      .configDir = ethLagIntfConfigDir(),
+      .statusDir = ethLagIntfStatusDir(),
+      .finalStatusDir = finalEthLagIntfStatusDir(),
+      .lagIntfPhyConfigDir = lagIntfPhyConfigDir(),
+      .lagConfigDir = config(),
+      .finalLagStatusDir = status(),
+      .lagStatusDir = inputStatusDir(),
+      .lacpStatus = lacpStatus(),
+      .lacpCounter = lacpCounter(),
+      .timerWheel = timerWheel(),
+      .sysname = sysname(),
+      .sysdir = globalDir(),
    });
 }
 

@@ -18,4 +18,9 @@ bool physical(Brix::IntfId intfId, const Vask::Ptr<const Interface::AllEthPhyInt
    return false;
 }
 
+Brix::IntfId configuredLag(Brix::IntfId port, const Config& config) {
+   const auto member = config.phyIntf(port);
+   return member && member->lag() ? member->lag()->intfId() : Brix::IntfId();
+}
+
 } // namespace Lag::Agent

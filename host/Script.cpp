@@ -26,20 +26,42 @@ double seconds(std::string_view word) {
    return Vask::strepToNumber(word, 0.0, oneDay);
 }
 
+std::vector<std::uint8_t> frame(std::string hex) {
+   std::erase(hex, ' ');
+   std::vector<std::uint8_t> bytes;
+   for (std::size_t i = 0; i < hex.size(); i += 2) {
+      const int octet = Brix::readHexOctet(hex.substr(i, 2));
+      if (octet < 0) {
+         Vask::refuse(hex, "a frame in pairs of hexadecimal digits, such as 0180c2000002...");
+      }
+      bytes.push_back(std::uint8_t(octet));
+   }
+   return bytes;
+}
+
+void needSimulation() {
+   if (isLive()) {
+      throw Vask::RangeException("with --live a link follows its device; change it with 'ip link'");
+   }
+}
+
 } // namespace
 
 const Script::Command& Script::command(std::string_view word) {
    static const Command commands[] = {
       {"switch NAME [mac=ADDR]", &Script::switchCommand},
-      {"port INTF [speed=1G|10G|25G|40G|100G] [duplex=full|half] [group=NAME]", &Script::port},
+      {"port INTF [speed=1G|10G|25G|40G|100G] [duplex=full|half] [group=NAME] [device=DEV]",
+       &Script::port},
       {"group NAME [channels=N] [ports=N]", &Script::group},
       {"channel INTF static|lacp [min-links=N] [fallback=none|static|individual] "
        "[fallback-timeout=S] [mtu=N] [admin=up|down] [device=DEV]",
        &Script::channel},
       {"member INTF CHANNEL on|active|passive [priority=N] [rate=slow|fast]", &Script::member},
-      {"no port|group|channel|member|cable NAME", &Script::no},
+      {"reflector INTF [vlan=N]", &Script::reflector},
+      {"no port|group|channel|member|reflector|cable NAME", &Script::no},
       {"cable INTF SWITCH INTF", &Script::cable},
-      {"link INTF up|down", &Script::link},
+      {"link INTF up|down|mute", &Script::link},
+      {"inject INTF HEX", &Script::inject},
       {"agent stop|start", &Script::agent},
       {"run SECONDS", &Script::run},
       {"show", &Script::show},
@@ -54,7 +76,7 @@ const Script::Command& Script::command(std::string_view word) {
    return *choose(word, choices);
 }
 
-Script::Script(std::ostream& out, Options options) : out_(out), options_(options) {}
+Script::Script(std::ostream& out, Options options) : out_(out), options_(std::move(options)) {}
 
 void Script::execute(std::string_view line) {
    Words words(line);
@@ -121,6 +143,7 @@ void Script::port(Words& words) {
       .speed = words.option("speed", speeds),
       .duplex = words.option("duplex", duplexes),
       .group = words.option("group"),
+      .device = words.option("device"),
    };
    words.end();
    current().portIs(intfId, options);
@@ -176,6 +199,13 @@ void Script::member(Words& words) {
    current().memberIs(intfId, options);
 }
 
+void Script::reflector(Words& words) {
+   const auto intfId = words.port();
+   const auto vlan = words.option("vlan");
+   words.end();
+   current().reflectorIs(intfId, Bridging::VlanIdOrAnyOrNone::fromStrep(vlan.value_or("0")));
+}
+
 void Script::no(Words& words) {
    const auto last = [&](auto word) {
       words.end();
@@ -186,12 +216,14 @@ void Script::no(Words& words) {
       {"group", [&] { current().groupDel(last(words.name())); }},
       {"channel", [&] { current().channelDel(last(words.channel())); }},
       {"member", [&] { current().memberDel(last(words.port())); }},
+      {"reflector", [&] { current().reflectorDel(last(words.port())); }},
       {"cable", [&] { current().port(last(words.port())).disconnect(); }},
    };
    choose(words.next(), removals)();
 }
 
 void Script::cable(Words& words) {
+   needSimulation();
    Port& near = current().port(words.port());
    Switch& other = named(words.name());
    Port& far = other.port(words.port());
@@ -200,10 +232,21 @@ void Script::cable(Words& words) {
 }
 
 void Script::link(Words& words) {
+   enum class Link { up, down, mute };
+   needSimulation();
    Port& port = current().port(words.port());
-   const bool up = choose<bool>(words.next(), {{"up", true}, {"down", false}});
+   const auto link =
+      choose<Link>(words.next(), {{"up", Link::up}, {"down", Link::down}, {"mute", Link::mute}});
    words.end();
-   port.carrierIs(up);
+   if (link != Link::down) {
+      port.mutedIs(link == Link::mute);
+   }
+   port.carrierIs(link != Link::down);
+}
+
+void Script::inject(Words& words) {
+   const Port& port = current().port(words.port());
+   port.inject(frame(words.rest()));
 }
 
 void Script::agent(Words& words) {
@@ -215,7 +258,7 @@ void Script::agent(Words& words) {
 void Script::run(Words& words) {
    const double duration = seconds(words.next());
    words.end();
-   Vask::activityManager().run(duration);
+   Vask::activityManager().run(duration, options_.interrupted);
 }
 
 void Script::show(Words& words) {
@@ -242,7 +285,8 @@ void Script::expect(Words& words) {
    const std::string wanted = path.normalForm(words.rest());
 
    const auto holds = [&] { return (path.text() == wanted) != negated; };
-   if (within ? Vask::activityManager().run(seconds(*within), holds) : holds()) {
+   const auto done = [&] { return holds() || (options_.interrupted && options_.interrupted()); };
+   if (within ? Vask::activityManager().run(seconds(*within), done) : holds()) {
       return;
    }
    throw ExpectationFailed(pathText + ": expected " + (negated ? "not " : "") + wanted +

@@ -18,12 +18,15 @@ class Script {
 public:
    struct Options {
       bool audit = false;
+      // Once this holds, a command that lets time pass gives up without failing.
+      std::function<bool()> interrupted{};
    };
 
    // Results go to `out`. The agent's library must have been loaded.
    Script(std::ostream& out, Options options);
 
-   // Raises ExpectationFailed, or a RangeException for a bad line, which has changed nothing.
+   // Raises ExpectationFailed, or another std::runtime_error for a bad line, which has changed
+   // nothing.
    void execute(std::string_view line);
 
    Switch& current() const;
@@ -41,9 +44,11 @@ private:
    void group(Words& words);
    void channel(Words& words);
    void member(Words& words);
+   void reflector(Words& words);
    void no(Words& words);
    void cable(Words& words);
    void link(Words& words);
+   void inject(Words& words);
    void agent(Words& words);
    void run(Words& words);
    void show(Words& words);

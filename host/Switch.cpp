@@ -8,11 +8,9 @@
 namespace Host {
 namespace {
 
-using Interface::IntfOperStatus;
-using Interface::LinkStatus;
-
 constexpr std::uint32_t portMaxMtu = 9214;
 constexpr std::uint32_t maxFrameSize = 9236;
+constexpr const char* lacpAgentName = "Lacp";
 
 // Writes an option that is given through a mutator.
 template <class Object, class Class, class T>
@@ -27,49 +25,6 @@ void apply(const Vask::Ptr<Object>& object, void (Class::*mutator)(T),
 
 VASK_REGISTER(AgentInputs);
 VASK_REGISTER(Switch);
-
-// ---- Links -------------------------------------------------------------------------------------
-
-void Port::connect(Port& peer) {
-   for (const Port* end : {this, &peer}) {
-      if (end->peer_ || this == &peer) {
-         Vask::refuse(end->status_->name(), "a free port of " + end->owner_.name());
-      }
-   }
-   peer_ = &peer;
-   peer.peer_ = this;
-   carrierIs(true);
-}
-
-void Port::disconnect() {
-   if (!peer_) {
-      Vask::refuse(status_->name(), "a port with a cable");
-   }
-   carrierIs(false);
-   std::exchange(peer_, nullptr)->peer_ = nullptr;
-}
-
-void Port::carrierIs(bool carrier) {
-   carrier_ = carrier;
-   publishLink();
-   if (peer_) {
-      peer_->carrier_ = carrier;
-      peer_->publishLink();
-   }
-}
-
-void Port::errdisabledIs(bool errdisabled) {
-   errdisabled_ = errdisabled;
-   carrierIs(carrier_);
-}
-
-void Port::publishLink() {
-   const Vask::Name system = owner_.name();
-   const Vask::SystemScope scope(system);
-   const bool up = carrier_ && !errdisabled_ && !(peer_ && peer_->errdisabled_);
-   status_->linkStatusIs(up ? LinkStatus::linkUp : LinkStatus::linkDown);
-   status_->operStatusIs(up ? IntfOperStatus::intfOperUp : IntfOperStatus::intfOperDown);
-}
 
 // ---- The switch and its agent ------------------------------------------------------------------
 
@@ -89,14 +44,18 @@ Switch::Switch(Vask::Name name, std::uint8_t number) : AgentInputs(name), number
    bridgingConfig()->bridgeMacAddrIs({{0x02, 0, 0, 0, number, 0}});
    bridgingHwCapabilities()->maxFrameSizeIs(maxFrameSize);
    groupIs("default");
+
+   sender_ = Vask::make<Sender>(Sender::Inputs{
+      .config = lacpConfig(),
+      .status = lacpStatus(),
+      .txCounters = txCounters(),
+      .timerWheel = timerWheel_,
+   });
 }
 
 Switch::~Switch() {
-   lagRoot_ = nullptr;
-   for (auto& [intfId, port] : ports_) {
-      if (port.peer_) {
-         port.peer_->peer_ = nullptr;
-      }
+   if (lagRoot_) {
+      stopAgent();
    }
    Vask::globalDir()->entityPtrDel(name());
 }
@@ -109,13 +68,55 @@ void Switch::startAgent() {
    const Vask::SystemScope scope(system);
    lagRoot_ = Vask::create("Lag::Agent::Root", {{"name", Vask::Name("lag")}});
    Vask::Path(lagRoot_, "agent").instantiate(Vask::argumentsFrom(this, AgentInputs::staticType()));
+   startLacp();
+   reflector_.start();
 }
 
 void Switch::stopAgent() {
    if (!lagRoot_) {
       throw Vask::RangeException("the agent is stopped already");
    }
+   reflector_.stop();
+   stopLacp();
    lagRoot_ = nullptr;
+}
+
+void Switch::startLacp() {
+   lacpRoot_ = Vask::create("Lacp::Agent::Root", {{"name", Vask::Name("lacp")}});
+   const Vask::Path agent(lacpRoot_, "agent");
+   const Vask::Path pamMan(lacpRoot_, "agent.lacpPamMan");
+   const Vask::Path engine(lacpRoot_, "agent.lacpSm");
+   agent.instantiate({
+      {"config", lacpConfig()},
+      {"status", lacpStatus()},
+      {"counters", lacpCounter()},
+   });
+   pamMan.instantiate({
+      {"name", Vask::Name("lacpPamMan")},
+      {"allIntfStatusDir", allIntfStatusDir()},
+      {"allIntfStatusLocalDir", allIntfStatusLocalDir()},
+   });
+   engine.instantiate({
+      {"config", lacpConfig()},
+      {"brConfig", bridgingConfig()},
+      {"status", lacpStatus()},
+      {"counters", lacpCounter()},
+      {"txCounters", txCounters()},
+      {"ethIntfStatusDir", ethIntfStatusDir()},
+      {"ethDevPamCollection", Vask::Path(pamMan.object(), "ethDevPamCollection").object()},
+      {"pamDesiredIntfDir", Vask::Path(pamMan.object(), "pamDesiredIntfDir").object()},
+   });
+
+   const auto dir = Vask::make<Vask::Dir>(lacpAgentName);
+   dir->entityPtrIs("root", Vask::downcast<Vask::Entity>(lacpRoot_));
+   globalDir()->entityPtrIs(dir);
+   lacpStatus()->lacpAgentNameIs(lacpAgentName);
+}
+
+// The LAG side may hold the root still, so dropping that would not be enough to stop the engine.
+void Switch::stopLacp() {
+   globalDir()->entityPtrDel(lacpAgentName);
+   Vask::Path(std::exchange(lacpRoot_, nullptr), "agent").remove();
 }
 
 // ---- Ports -------------------------------------------------------------------------------------
@@ -125,27 +126,37 @@ Port& Switch::port(Brix::IntfId intfId) {
    if (found == ports_.end()) {
       Vask::refuse(intfId.stringValue(), "a port of " + name() + "; add it with 'port'");
    }
-   return found->second;
+   return *found->second;
 }
 
 void Switch::portIs(Brix::IntfId intfId, const PortOptions& options) {
    if (options.group && !hardwareProducer_->lagGroup(*options.group)) {
       Vask::refuse(*options.group, "a group of " + name() + "; add it with 'group'");
    }
+   if (options.device && !isLive()) {
+      throw Vask::RangeException("a port has a device only with --live");
+   }
    if (!ports_.contains(intfId)) {
       addPort(intfId, options);
       return;
    }
    Port& changed = port(intfId);
-   apply(changed.status_, &Interface::EthPhyIntfStatus::speedIs, options.speed);
-   apply(changed.status_, &Interface::EthPhyIntfStatus::duplexIs, options.duplex);
+   if (options.device) {
+      changed.kernelDeviceIs(*options.device);
+      reflector_.reopen(intfId, *options.device);
+   }
+   apply(changed.status(), &Interface::EthPhyIntfStatus::speedIs, options.speed);
+   apply(changed.status(), &Interface::EthPhyIntfStatus::duplexIs, options.duplex);
    if (options.group) {
-      changed.group_ = *options.group;
-      publishGroupOf(changed, hardwareProducer_->lagGroup(changed.group_));
+      changed.group = *options.group;
+      publishGroupOf(changed, hardwareProducer_->lagGroup(changed.group));
    }
 }
 
 void Switch::addPort(Brix::IntfId intfId, const PortOptions& options) {
+   if (isLive() && !options.device) {
+      throw Vask::RangeException("with --live a port needs its kernel device: add device=DEV");
+   }
    const auto number = std::uint16_t(intfId.number());
    const auto config = Vask::make<Interface::EthPhyIntfConfig>(intfId);
    config->enabledStateLocalIs(Interface::EnabledState::enabled);
@@ -159,27 +170,32 @@ void Switch::addPort(Brix::IntfId intfId, const PortOptions& options) {
    status->maxMtuIs(portMaxMtu);
    status->intfConfigIs(config);
    status->counterIs(Vask::make<Interface::IntfCounter>(intfId.stringValue()));
-   status->deviceNameIs(simulatedDevice(intfId));
 
-   Port& added = ports_.try_emplace(intfId, *this, status).first->second;
-   added.group_ = options.group.value_or(added.group_);
+   auto created = std::make_unique<Port>(name(), status);
+   options.device ? created->kernelDeviceIs(*options.device)
+                  : created->simulatedDeviceIs(simulatedDevice(intfId));
+   Port& added = *(ports_[intfId] = std::move(created));
+   added.group = options.group.value_or(added.group);
    added.errdisabledIs(lagDisabledIntfDir()->intfStatus().contains(intfId));
 
    ethPhyIntfStatusDir()->intfStatusIs(status);
    ethIntfStatusDir()->intfStatusIs(status);
    allIntfStatusDir()->intfStatusIs(status);
    ethPhyIntfConfigDir()->intfConfigIs(config);
-   publishGroupOf(added, hardwareProducer_->lagGroup(added.group_));
+   publishGroupOf(added, hardwareProducer_->lagGroup(added.group));
    inputStatusDir()->phyIntfIs(intfId);
    lagDebugDir()->phyIntfIs(intfId);
+   sender_->addPort(added);
 }
 
 void Switch::portDel(Brix::IntfId intfId) {
    Port& removed = port(intfId);
+   reflector_.portDel(intfId);
    memberProducer_->phyIntfDel(intfId);
-   if (removed.peer_) {
+   if (removed.peer()) {
       removed.disconnect();
    }
+   sender_->portSenderDel(intfId);
    lagDebugDir()->phyIntfDel(intfId);
    inputStatusDir()->phyIntfDel(intfId);
    hardwareProducer_->phyIntfDel(intfId.stringValue());
@@ -237,15 +253,15 @@ void Switch::groupDel(const Vask::Name& name) {
 void Switch::repointPorts(const Vask::Name& name,
                           const Vask::Ptr<const Hardware::Lag::EthLagGroup>& group) {
    for (const auto& [intfId, port] : ports_) {
-      if (port.group_ == name) {
-         publishGroupOf(port, group);
+      if (port->group == name) {
+         publishGroupOf(*port, group);
       }
    }
 }
 
 void Switch::publishGroupOf(const Port& port,
                             const Vask::Ptr<const Hardware::Lag::EthLagGroup>& group) {
-   const auto entry = Vask::make<Hardware::Lag::EthPhyIntfLagGroup>(port.status_->name());
+   const auto entry = Vask::make<Hardware::Lag::EthPhyIntfLagGroup>(port.status()->name());
    entry->lagGroupIs(group);
    hardwareProducer_->phyIntfIs(entry);
 }
@@ -262,6 +278,9 @@ Vask::Ptr<Interface::EthLagIntfConfig> Switch::channel(Brix::IntfId intfId) cons
 
 void Switch::channelIs(Brix::IntfId intfId, const ChannelOptions& options) {
    using Config = Interface::EthLagIntfConfig;
+   if (options.device && isLive()) {
+      Kernel::checkChangeable(*options.device);
+   }
    const auto old = ethLagIntfConfigDir()->intfConfig(intfId);
    const auto config = old ? old : Vask::make<Config>(intfId);
    const auto admin =
@@ -276,11 +295,15 @@ void Switch::channelIs(Brix::IntfId intfId, const ChannelOptions& options) {
    if (!old) {
       addChannel(config);
    }
-   if (!old || options.device) {
-      const auto genId = ethLagIntfStatusDir()->intfStatus(intfId)->genId();
-      deviceNameProducer_->intfDeviceNameIs(
-         {intfId, genId, options.device.value_or(simulatedDevice(intfId))});
+   if (options.device || (!old && !isLive())) {
+      nameChannelDevice(intfId, options.device.value_or(simulatedDevice(intfId)));
    }
+}
+
+void Switch::nameChannelDevice(Brix::IntfId intfId, const std::string& device) {
+   const auto genId = ethLagIntfStatusDir()->intfStatus(intfId)->genId();
+   channelDevices_[intfId] = Kernel::MemoryDevice::named(device);
+   deviceNameProducer_->intfDeviceNameIs({intfId, genId, device});
 }
 
 void Switch::addChannel(const Vask::Ptr<Interface::EthLagIntfConfig>& config) {
@@ -312,6 +335,7 @@ void Switch::channelDel(Brix::IntfId intfId) {
    ethLagIntfStatusDir()->intfStatusDel(intfId);
    ethLagIntfStatusLocalDir()->intfStatusLocalDel(intfId);
    ethLagIntfConfigDir()->intfConfigDel(intfId);
+   channelDevices_.erase(intfId);
 }
 
 void Switch::memberIs(Brix::IntfId intfId, const MemberOptions& options) {
@@ -332,6 +356,19 @@ void Switch::memberDel(Brix::IntfId intfId) {
       Vask::refuse(intfId.stringValue(), "a member of a port-channel of " + name());
    }
    memberProducer_->phyIntfDel(intfId);
+}
+
+// ---- The reflector's ports ---------------------------------------------------------------------
+
+void Switch::reflectorIs(Brix::IntfId intfId, Bridging::VlanIdOrAnyOrNone vlanId) {
+   reflector_.portIs(intfId, {port(intfId).status()->deviceName(), vlanId});
+}
+
+void Switch::reflectorDel(Brix::IntfId intfId) {
+   if (!reflector_.port(intfId)) {
+      Vask::refuse(intfId.stringValue(), "a port of " + name() + " that runs the reflector");
+   }
+   reflector_.portDel(intfId);
 }
 
 } // namespace Host

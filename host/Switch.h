@@ -8,17 +8,18 @@
 #include <optional>
 
 #include "AgentInputs.h"
-#include "Ulvo/TimerWheel.h"
+#include "Kernel/Devices.h"
+#include "Reflector.h"
+#include "Sender.h"
 
 namespace Host {
-
-class Switch;
 
 // An option that is not given keeps its value, or has its default in what is new.
 struct PortOptions {
    std::optional<Interface::EthSpeed> speed{};
    std::optional<Interface::Duplex> duplex{};
    std::optional<Vask::Name> group{};
+   std::optional<std::string> device{};
 };
 
 struct GroupOptions {
@@ -43,37 +44,12 @@ struct MemberOptions {
    std::optional<Lacp::LacpTimeout> timeout{};
 };
 
-// A physical port and its end of a cable.
-class Port {
-public:
-   Port(Switch& owner, Vask::Ptr<Interface::EthPhyIntfStatus> status) :
-      owner_(owner), status_(std::move(status)) {}
-   Port(const Port&) = delete;
-   Port& operator=(const Port&) = delete;
+// A switch is live when the clock is real: its ports are then bound to kernel devices.
+inline bool isLive() {
+   return Vask::activityManager().clock().isReal();
+}
 
-   const Vask::Ptr<Interface::EthPhyIntfStatus>& status() const { return status_; }
-   Port* peer() const { return peer_; }
-
-   // Each of these acts on both ends of the cable.
-   void connect(Port& peer);
-   void disconnect();
-   void carrierIs(bool carrier);
-   void errdisabledIs(bool errdisabled);
-
-private:
-   friend class Switch;
-
-   void publishLink();
-
-   Switch& owner_;
-   Vask::Ptr<Interface::EthPhyIntfStatus> status_;
-   Vask::Name group_ = "default";
-   Port* peer_ = nullptr;
-   bool carrier_ = false;
-   bool errdisabled_ = false;
-};
-
-// What can't be done raises a RangeException before anything has changed.
+// What can't be done raises a std::runtime_error before anything has changed.
 class Switch : public AgentInputs {
    struct VaskLagDisabledIntfDir : Vask::Watcher<const Errdisable::CauseStatus, Switch> {
       using Watcher::Watcher;
@@ -81,7 +57,12 @@ class Switch : public AgentInputs {
    };
 
    VASK_ATTRIBUTES(Switch, AgentInputs,
-      VASK_DERIVED(lag, Vask::Ptr<Vask::PtrInterface>, lagRoot_));
+      VASK_DERIVED(lag, Vask::Ptr<Vask::PtrInterface>, lagRoot_)
+      VASK_DERIVED(lacp, Vask::Ptr<Vask::PtrInterface>, lacpRoot_)
+      VASK_DERIVED(reflectorConfig, Vask::Ptr<Vask::PtrInterface>, reflector_.configDir())
+      VASK_DERIVED(reflectorStatus, Vask::Ptr<Vask::PtrInterface>, reflector_.statusDir())
+      // What the sender tells the engine.
+      HOST_ENTITY(txCounters, Lacp::Input::LacpCounters));
 
    // The number, from 1, goes into the switch's addresses. The agent is not started yet.
    Switch(Vask::Name name, std::uint8_t number);
@@ -99,6 +80,8 @@ class Switch : public AgentInputs {
    void channelDel(Brix::IntfId intfId);
    void memberIs(Brix::IntfId intfId, const MemberOptions& options);
    void memberDel(Brix::IntfId intfId);
+   void reflectorIs(Brix::IntfId intfId, Bridging::VlanIdOrAnyOrNone vlanId);
+   void reflectorDel(Brix::IntfId intfId);
 
    // The one producer in each of these input directories.
    Lag::Input::Config& memberProducer() const { return *memberProducer_; }
@@ -106,19 +89,24 @@ class Switch : public AgentInputs {
    Lag::Input::IntfDeviceNameDir& deviceNameProducer() const { return *deviceNameProducer_; }
 
 private:
+   void startLacp();
+   void stopLacp();
    void addPort(Brix::IntfId intfId, const PortOptions& options);
    void publishGroupOf(const Port& port, const Vask::Ptr<const Hardware::Lag::EthLagGroup>& group);
    void repointPorts(const Vask::Name& name,
                      const Vask::Ptr<const Hardware::Lag::EthLagGroup>& group);
    void addChannel(const Vask::Ptr<Interface::EthLagIntfConfig>& config);
    Vask::Ptr<Interface::EthLagIntfConfig> channel(Brix::IntfId intfId) const;
+   void nameChannelDevice(Brix::IntfId intfId, const std::string& device);
    std::string simulatedDevice(Brix::IntfId intfId) const;
    void handleErrdisable(Brix::IntfId port);
    void applyErrdisable();
 
    std::uint8_t number_ = 0;
    std::uint32_t lastGenId_ = 0;
-   std::map<Brix::IntfId, Port> ports_;
+   std::map<Brix::IntfId, std::unique_ptr<Port>> ports_;
+   // What stands in for the port-channels' kernel devices, unless the real ones are chosen.
+   std::map<Brix::IntfId, std::shared_ptr<Kernel::MemoryDevice>> channelDevices_;
    Vask::Ptr<Lag::Input::Config> memberProducer_ = Vask::make<Lag::Input::Config>("host");
    Vask::Ptr<Hardware::Lag::Input::Config> hardwareProducer_ =
       Vask::make<Hardware::Lag::Input::Config>("host");
@@ -132,7 +120,10 @@ private:
                                    static_cast<Switch&>(self).applyErrdisable();
                                 }};
 
+   Vask::Ptr<Sender> sender_;
    Vask::Ptr<Vask::PtrInterface> lagRoot_;
+   Vask::Ptr<Vask::PtrInterface> lacpRoot_;
+   Reflector reflector_;
 };
 
 } // namespace Host

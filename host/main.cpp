@@ -1,12 +1,11 @@
 // lag-host: loads the agent's library and plays a script against it.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 
+#include "LineReader.h"
+#include "Live.h"
 #include "Script.h"
 #include "Vask/Trace.h"
 
@@ -15,10 +14,11 @@ namespace {
 enum ExitStatus { success = 0, expectationFailed = 1, badInput = 2 };
 
 constexpr std::string_view usage =
-   "usage: lag-host [--audit] [--trace FACILITY[/LEVELS]]... SCRIPT";
+   "usage: lag-host [--live] [--audit] [--trace FACILITY[/LEVELS]]... SCRIPT";
 
 struct CommandLine {
-   Host::Script::Options options;
+   bool live = false;
+   bool audit = false;
    std::string script;
 };
 
@@ -35,8 +35,10 @@ void enableTrace(std::string_view argument) {
 CommandLine parse(const std::vector<std::string_view>& arguments) {
    CommandLine commandLine;
    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
-      if (*argument == "--audit") {
-         commandLine.options.audit = true;
+      if (*argument == "--live") {
+         commandLine.live = true;
+      } else if (*argument == "--audit") {
+         commandLine.audit = true;
       } else if (*argument == "--trace" && argument + 1 != arguments.end()) {
          enableTrace(*++argument);
       } else if (commandLine.script.empty() && (*argument == "-" || !argument->starts_with('-'))) {
@@ -61,51 +63,6 @@ void loadAgent() {
    }
 }
 
-class LineReader {
-public:
-   explicit LineReader(const std::string& file) :
-      fd_(file == "-" ? dup(STDIN_FILENO) : open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-      if (fd_ < 0) {
-         throw std::system_error(errno, std::generic_category(), "the script can't be opened");
-      }
-   }
-   LineReader(const LineReader&) = delete;
-   LineReader& operator=(const LineReader&) = delete;
-   ~LineReader() { close(fd_); }
-
-   bool isTerminal() const { return isatty(fd_) != 0; }
-
-   // Nothing at the end of the input.
-   std::optional<std::string> next() {
-      while (pending_.find('\n') == std::string::npos && fill()) {
-      }
-      if (pending_.empty()) {
-         return std::nullopt;
-      }
-      std::string line = pending_.substr(0, pending_.find('\n'));
-      pending_.erase(0, line.size() + 1);
-      return line;
-   }
-
-private:
-   bool fill() {
-      constexpr std::size_t longestLine = 1 << 20;
-      if (pending_.size() > longestLine) {
-         throw std::runtime_error("the line is longer than a megabyte; is this a script?");
-      }
-      std::array<char, 4096> buffer{};
-      const ssize_t size = read(fd_, buffer.data(), buffer.size());
-      if (size < 0) {
-         throw std::system_error(errno, std::generic_category(), "the script can't be read");
-      }
-      pending_.append(buffer.data(), size);
-      return size > 0;
-   }
-
-   int fd_;
-   std::string pending_;
-};
-
 ExitStatus play(const CommandLine& commandLine) {
    int lineNumber = 0;
    const auto report = [&](const std::exception& error) {
@@ -113,8 +70,15 @@ ExitStatus play(const CommandLine& commandLine) {
       return dynamic_cast<const Host::ExpectationFailed*>(&error) ? expectationFailed : badInput;
    };
    try {
-      LineReader reader(commandLine.script);
-      Host::Script script(std::cout, commandLine.options);
+      Host::LineReader reader(commandLine.script);
+      Host::Script::Options options{.audit = commandLine.audit};
+      std::optional<Host::Live> live;
+      if (commandLine.live) {
+         live.emplace();
+         options.interrupted = [&] { return live->interrupted(); };
+         reader.turnLoopUntil(options.interrupted);
+      }
+      Host::Script script(std::cout, options);
       for (lineNumber = 1; const auto line = reader.next(); ++lineNumber) {
          try {
             script.execute(*line);

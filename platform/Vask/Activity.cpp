@@ -68,12 +68,12 @@ void Alarm::disarm() {
    }
 }
 
-FileWatcher::FileWatcher(int fd, std::function<void()> onReadable) :
-   fd_(fd), onReadable_(std::move(onReadable)) {
+FileWatcher::FileWatcher(int fd, std::function<void()> onReadable, Ownership ownership) :
+   fd_(fd), ownership_(ownership), onReadable_(std::move(onReadable)) {
    epoll_event event{.events = EPOLLIN, .data = {.ptr = this}};
    if (epoll_ctl(activityManager().epollFd(), EPOLL_CTL_ADD, fd, &event) != 0) {
       const int error = errno;
-      close(fd);
+      release();
       throw std::system_error(error, std::generic_category(), "can't wait for a file");
    }
 }
@@ -82,7 +82,13 @@ FileWatcher::~FileWatcher() {
    ActivityManager& manager = activityManager();
    std::erase(manager.readable_, this);
    epoll_ctl(manager.epollFd(), EPOLL_CTL_DEL, fd_, nullptr);
-   close(fd_);
+   release();
+}
+
+void FileWatcher::release() const {
+   if (ownership_ == Ownership::owned) {
+      close(fd_);
+   }
 }
 
 bool ActivityManager::run(double seconds, const std::function<bool()>& done) {

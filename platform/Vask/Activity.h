@@ -77,12 +77,15 @@ private:
    bool armed_ = false;
 };
 
-// Owns a file descriptor, and calls back on every turn of the loop while it is readable or in
-// error. The callback may destroy any FileWatcher, its own included.
+// Calls back on every turn of the loop while a file descriptor is readable or in error. The
+// callback may destroy any FileWatcher, its own included.
 class FileWatcher {
 public:
-   // Raises a std::system_error, and closes the descriptor, if it can't be waited for.
-   FileWatcher(int fd, std::function<void()> onReadable);
+   // An owned descriptor is closed with the watcher; a borrowed one must outlive it.
+   enum class Ownership { owned, borrowed };
+
+   // Raises a std::system_error, and closes an owned descriptor, if it can't be waited for.
+   FileWatcher(int fd, std::function<void()> onReadable, Ownership ownership = Ownership::owned);
    FileWatcher(const FileWatcher&) = delete;
    FileWatcher& operator=(const FileWatcher&) = delete;
    ~FileWatcher();
@@ -92,7 +95,10 @@ public:
 private:
    friend class ActivityManager;
 
+   void release() const;
+
    int fd_;
+   Ownership ownership_;
    std::function<void()> onReadable_;
 };
 

@@ -59,6 +59,9 @@
    ((Type name{};), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
     (type.input(#name, &Inputs::name); type.fixed(#name, &Self::name);))
 
+// The input `name`, for a component that is an entity and is named by its creator.
+#define VASK_NAME_INPUT() ((::Vask::Name name{};), (), (), (type.input("name", &Inputs::name);))
+
 // An input that is held through the nested watcher W, which starts out on it and runs nothing:
 // name(), and nameIs(object), which makes the watcher follow() another.
 #define VASK_WATCHED_INPUT(name, W) \

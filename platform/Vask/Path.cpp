@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view none = "none";
 
 Ptr<PtrInterface> objectIn(const Value& value) {
-   return value ? value.as<Ptr<PtrInterface>>() : nullptr;
+   return value ? value.object() : nullptr;
 }
 
 // Behind an empty reference the object's own type is unknown, so a derived type's attributes count.

@@ -19,7 +19,7 @@ std::ostream& operator<<(std::ostream& out, const PtrBase& ptr) {
 }
 
 const Type& PtrInterface::staticType() {
-   static const Type type{.name = "Vask::PtrInterface", .isObject = true};
+   static const Type& type = Type::ofObjects(typeid(PtrInterface), nullptr);
    return type;
 }
 

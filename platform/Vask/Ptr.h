@@ -30,6 +30,7 @@ struct Type;
 // The part of a Ptr that needs no complete T, so that a Ptr to a declared class can be a member.
 class PtrBase {
 public:
+   PtrInterface* object() const { return object_; }
    explicit operator bool() const { return object_ != nullptr; }
    friend bool operator==(const PtrBase&, const PtrBase&) = default;
    friend bool operator==(const PtrBase& ptr, std::nullptr_t) { return !ptr; }

@@ -8,14 +8,13 @@
 // Written once for each class that has an attribute list, inside its namespace.
 #define VASK_REGISTER(Class) \
    const ::Vask::Type& Class::staticType() { \
-      static const ::Vask::Type type = ::Vask::Description<Class>::build(); \
+      static const ::Vask::Type& type = ::Vask::Description<Class>::build(); \
       return type; \
    } \
    const ::Vask::Type& Class::fwkType() const { \
       return staticType(); \
    } \
-   [[maybe_unused]] static const bool VASK_FLAG_(__LINE__) = \
-      ::Vask::registerType(Class::staticType())
+   [[maybe_unused]] static const ::Vask::Type& VASK_FLAG_(__LINE__) = Class::staticType()
 #define VASK_FLAG_(line) VASK_FLAG_AT_(line)
 #define VASK_FLAG_AT_(line) vaskRegisteredAt##line
 
@@ -24,74 +23,116 @@ namespace Vask {
 template <class T>
 const Type& typeOf();
 
-template <class T, std::size_t index>
-using FieldOf = std::remove_cvref_t<decltype(std::get<index>(T().fields()))>;
+// Describes a value: its text form, its fields, and what its vaskDescribe() has beside them.
+template <class T>
+class ValueDescription {
+public:
+   static const Type& build() {
+      ValueDescription description;
+      Type& type = description.type_;
+      type.initial = T{};
+      type.print = [](const Value& value) { return valueToStrep(value.as<T>()); };
+      type.read = [](std::string_view text) { return Value(strepToValue<T>(text)); };
+      if constexpr (HasFields<T>) {
+         description.fields(std::make_index_sequence<std::tuple_size_v<decltype(T().fields())>>());
+      }
+      if constexpr (requires { T::vaskDescribe(description); }) {
+         T::vaskDescribe(description);
+      }
+      return type;
+   }
 
-template <class T, std::size_t index>
-requires IsSet<FieldOf<T, index>> Attribute describeField(std::string_view name) {
-   using Key = typename FieldOf<T, index>::key_type;
-   return {
-      .name = std::string(name),
-      .type = &typeOf<bool>,
-      .keyType = &typeOf<Key>,
-      .get =
-         [](const Value& holder, const Value& key) {
-            return std::get<index>(holder.as<T>().fields()).contains(key.as<Key>()) ? Value(true)
-                                                                                    : Value();
-         },
-      .keys =
-         [](const Value& holder) {
-            const auto keys = std::get<index>(holder.as<T>().fields());
-            return std::vector<Value>(keys.begin(), keys.end());
-         },
-   };
-}
+   template <class R>
+   void constant(const char* name, R value) {
+      add<R>(name).get = [value](const Value&, const Value&) -> Value { return value; };
+   }
 
-template <class T, std::size_t index>
-Attribute describeField(std::string_view name) {
-   using Field = FieldOf<T, index>;
-   return {
-      .name = std::string(name),
-      .type = &typeOf<Field>,
-      .get = [](const Value& holder, const Value&) -> Value {
-         return Field(std::get<index>(holder.as<T>().fields()));
-      },
-      .set =
-         [](Value& holder, const Value&, const Value& value) {
+   template <class R, class Struct>
+   void fixed(const char* name, R (Struct::*get)() const) {
+      add<R>(name).get = [get](const Value& holder, const Value&) -> Value {
+         return (holder.as<T>().*get)();
+      };
+   }
+
+   template <class R, class Struct>
+   void value(const char* name, R (Struct::*get)() const, void (Struct::*set)(R)) {
+      fixed(name, get);
+      type_.attributes.back().set = [set](Value& holder, const Value&, const Value& value) {
+         T whole = holder.as<T>();
+         (whole.*set)(value.as<R>());
+         holder = whole;
+      };
+   }
+
+private:
+   template <class R>
+   Attribute& add(std::string_view name) {
+      return type_.addAttribute(name, &typeOf<R>);
+   }
+
+   template <std::size_t... index>
+   void fields(std::index_sequence<index...>) {
+      const auto names = split(T::fieldNames, ',');
+      (field<index>(names[index]), ...);
+   }
+
+   template <std::size_t index>
+   static auto fieldOf(const Value& holder) {
+      return std::get<index>(holder.as<T>().fields());
+   }
+
+   template <std::size_t index, class Field = decltype(fieldOf<index>({}))>
+   void field(std::string_view name) {
+      if constexpr (IsSet<Field>) {
+         setField<index, typename Field::key_type>(add<bool>(name));
+      } else {
+         Attribute& attribute = add<Field>(name);
+         attribute.get = [](const Value& holder, const Value&) -> Value {
+            return fieldOf<index>(holder);
+         };
+         attribute.set = [](Value& holder, const Value&, const Value& value) {
             T whole = holder.as<T>();
             std::get<index>(whole.fields()) = value.as<Field>();
             holder = whole;
-         },
-   };
-}
-
-template <class T>
-Type describeValue() {
-   Type type{
-      .name = typeName(typeid(T)),
-      .initial = T{},
-      .print = [](const Value& value) { return valueToStrep(value.as<T>()); },
-      .read = [](std::string_view text) { return Value(strepToValue<T>(text)); },
-   };
-   if constexpr (HasFields<T>) {
-      const auto names = split(T::fieldNames, ',');
-      const auto describe = [&]<std::size_t... index>(std::index_sequence<index...>) {
-         type.attributes = {describeField<T, index>(names[index])...};
-      };
-      describe(std::make_index_sequence<std::tuple_size_v<decltype(T().fields())>>());
+         };
+      }
    }
-   return type;
-}
+
+   template <std::size_t index, class Key>
+   static void setField(Attribute& attribute) {
+      attribute.keyType = &typeOf<Key>;
+      attribute.get = [](const Value& holder, const Value& key) {
+         return fieldOf<index>(holder).contains(key.as<Key>()) ? Value(true) : Value();
+      };
+      attribute.keys = [](const Value& holder) {
+         const auto keys = fieldOf<index>(holder);
+         return std::vector<Value>(keys.begin(), keys.end());
+      };
+   }
+
+   Type& type_ = Type::ofValues(typeid(T));
+};
 
 template <class T>
 const Type& typeOf() {
    if constexpr (IsPtr<T>) {
       return T::Element::staticType();
    } else {
-      static const Type type = describeValue<T>();
+      static const Type& type = ValueDescription<T>::build();
       return type;
    }
 }
+
+// Nearly every class has these, so they are compiled once.
+extern template const Type& typeOf<bool>();
+extern template const Type& typeOf<std::uint16_t>();
+extern template const Type& typeOf<std::uint32_t>();
+extern template const Type& typeOf<std::uint64_t>();
+extern template const Type& typeOf<double>();
+extern template const Type& typeOf<std::string>();
+
+// The one argument of an entity.
+Name nameFrom(const Arguments& arguments);
 
 // Whether the generic interface can gather T's inputs: T itself declares them, or it is an entity
 // that is built from its name.
@@ -104,29 +145,20 @@ concept BuiltFromInputs = requires {
 
 template <BuiltFromInputs T>
 typename T::Inputs inputsFrom(const Arguments& arguments) {
-   typename T::Inputs inputs{};
-   for (const auto& [name, value] : arguments) {
-      if constexpr (std::is_same_v<typename T::Inputs, Name>) {
-         if (name != "name") {
-            refuse(name, "an input of an entity, which takes its name");
-         }
-         inputs = value.template as<Name>();
-      } else {
-         const auto input = T::staticType().inputs.find(name);
-         if (input == T::staticType().inputs.end()) {
-            refuse(name, "an input of " + T::staticType().name);
-         }
-         input->second(&inputs, value);
-      }
+   if constexpr (std::is_same_v<typename T::Inputs, Name>) {
+      return nameFrom(arguments);
+   } else {
+      typename T::Inputs inputs{};
+      T::staticType().gatherInputs(arguments, &inputs);
+      return inputs;
    }
-   return inputs;
 }
 
 // What a class's generated vaskDescribe() talks to: one method for each kind of attribute.
 template <class C>
 class Description {
 public:
-   static Type build() {
+   static const Type& build() {
       Description description;
       Type& type = description.type_;
       if constexpr (BuiltFromInputs<C>) {
@@ -138,15 +170,20 @@ public:
          description.fixed("name", &C::name);
       }
       C::vaskDescribe(description);
-      return std::move(type);
+      return type;
+   }
+
+   // For attributes that a class describes in a way of its own.
+   void attributes(const std::vector<Attribute>& more) {
+      type_.attributes.insert(type_.attributes.end(), more.begin(), more.end());
    }
 
    template <class Inputs, class T>
    void input(const char* name, T Inputs::*field) {
       if constexpr (!std::is_pointer_v<T>) {
-         type_.inputs[name] = [field](void* inputs, const Value& value) {
+         type_.addInput(name, [field](void* inputs, const Value& value) {
             static_cast<Inputs*>(inputs)->*field = value.as<T>();
-         };
+         });
       }
    }
 
@@ -239,18 +276,18 @@ public:
    }
 
 private:
-   static C& self(const Value& holder) { return static_cast<C&>(*holder.as<Ptr<PtrInterface>>()); }
+   static C& self(const Value& holder) { return static_cast<C&>(*holder.object()); }
 
    Attribute& last() { return type_.attributes.back(); }
 
    template <class T>
    Attribute& add(const char* name) {
-      return type_.attributes.emplace_back(Attribute{.name = name, .type = &typeOf<T>});
+      return type_.addAttribute(name, &typeOf<T>);
    }
 
    template <class R, class... Params, class Method, std::size_t... index>
    void addFunction(const char* name, Method method, std::index_sequence<index...>) {
-      type_.functions[name] = [method](PtrInterface& object, const std::vector<Value>& arguments) {
+      const auto function = [method](PtrInterface& object, const std::vector<Value>& arguments) {
          if (arguments.size() != sizeof...(Params)) {
             throw RangeException("the wrong number of arguments");
          }
@@ -265,9 +302,10 @@ private:
             return Value(call());
          }
       };
+      type_.addFunction(name, function);
    }
 
-   Type type_{.name = typeName(typeid(C)), .isObject = true, .base = &C::Base::staticType()};
+   Type& type_ = Type::ofObjects(typeid(C), &C::Base::staticType());
 };
 
 } // namespace Vask

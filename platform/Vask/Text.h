@@ -31,6 +31,13 @@
 // Ends a struct of plain fields, which then compares, prints and reads as "(a,b,c)" and shows its
 // fields through the generic interface.
 #define VASK_FIELDS(Struct, ...) \
+   friend std::ostream& operator<<(std::ostream& out, const Struct& value) { \
+      return out << ::Vask::valueToStrep(value); \
+   } \
+   VASK_BARE_FIELDS(Struct, __VA_ARGS__)
+
+// The same, for a struct that brings its own text form.
+#define VASK_BARE_FIELDS(Struct, ...) \
    static constexpr std::string_view fieldNames = #__VA_ARGS__; \
    auto fields() { \
       return std::tie(__VA_ARGS__); \
@@ -38,11 +45,7 @@
    auto fields() const { \
       return std::tie(__VA_ARGS__); \
    } \
-   bool operator==(const Struct&) const = default; \
-   friend std::ostream& operator<<(std::ostream& out, const Struct& value) { \
-      return out << ::Vask::valueToStrep(value); \
-   } \
-   static_assert(true)
+   bool operator==(const Struct&) const = default
 
 namespace Vask {
 

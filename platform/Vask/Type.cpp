@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 
 #include "Vask/Text.h"
@@ -17,6 +18,59 @@ auto& registry() {
 }
 
 } // namespace
+
+Value::Value() = default;
+Value::Value(const PtrBase& reference) : held_(Ptr<PtrInterface>(reference.object())) {}
+Value::Value(const Value& other) = default;
+Value& Value::operator=(const Value& other) = default;
+Value::~Value() = default;
+
+PtrInterface* Value::object() const {
+   const auto* reference = std::any_cast<Ptr<PtrInterface>>(&held_);
+   require(reference != nullptr);
+   return reference->get();
+}
+
+void Value::require(bool rightType) {
+   if (!rightType) {
+      throw RangeException("a value of the wrong type");
+   }
+}
+
+Type& Type::ofValues(const std::type_info& type) {
+   static std::deque<Type> types;
+   return types.emplace_back(Type{.name = typeName(type)});
+}
+
+Type& Type::ofObjects(const std::type_info& type, const Type* base) {
+   Type& added = ofValues(type);
+   added.isObject = true;
+   added.base = base;
+   registry().emplace(added.name, &added);
+   return added;
+}
+
+Attribute& Type::addAttribute(std::string_view attributeName, TypeGetter type) {
+   return attributes.emplace_back(Attribute{.name = std::string(attributeName), .type = type});
+}
+
+void Type::addInput(const char* inputName, Input input) {
+   inputs[inputName] = input;
+}
+
+void Type::addFunction(const char* functionName, Function function) {
+   functions[functionName] = function;
+}
+
+void Type::gatherInputs(const Arguments& arguments, void* gathered) const {
+   for (const auto& [inputName, value] : arguments) {
+      const auto input = inputs.find(inputName);
+      if (input == inputs.end()) {
+         refuse(inputName, "an input of " + name);
+      }
+      input->second(gathered, value);
+   }
+}
 
 const Attribute* Type::attribute(std::string_view attributeName) const {
    for (const Type* type = this; type; type = type->base) {
@@ -39,10 +93,6 @@ bool Type::derivesFrom(const Type& other) const {
 
 const std::map<std::string, const Type*, std::less<>>& registeredTypes() {
    return registry();
-}
-
-bool registerType(const Type& type) {
-   return registry().emplace(type.name, &type).second;
 }
 
 Ptr<PtrInterface> create(std::string_view typeName, const Arguments& arguments) {

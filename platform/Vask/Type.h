@@ -3,47 +3,45 @@
 #pragma once
 
 #include <any>
-#include <functional>
 #include <map>
 #include <vector>
 
+#include "Vask/Closure.h"
 #include "Vask/Ptr.h"
 
 namespace Vask {
 
-// A value of any type, or nothing. Every reference is held as a Ptr<PtrInterface>.
+// A value of any type, a reference to any object, or nothing.
 class Value {
 public:
-   Value() = default;
+   Value();
+   Value(const PtrBase& reference);
    template <class T>
-   requires(!std::is_same_v<T, Value>) Value(T value) {
-      if constexpr (IsPtr<T>) {
-         const PtrInterface* object = value.get();
-         held_ = Ptr<PtrInterface>(const_cast<PtrInterface*>(object));
-      } else {
-         held_ = std::move(value);
-      }
-   }
+   requires(!IsPtr<T> && !std::is_same_v<T, Value>) Value(T value) : held_(std::move(value)) {}
+   Value(const Value& other);
+   Value& operator=(const Value& other);
+   ~Value();
 
    explicit operator bool() const { return held_.has_value(); }
 
-   // Raises a RangeException unless the value is a T.
+   // Both raise a RangeException unless the value is of that kind.
+   PtrInterface* object() const;
    template <class T>
    T as() const {
       if constexpr (IsPtr<T>) {
-         if (const auto* object = std::any_cast<Ptr<PtrInterface>>(&held_)) {
-            T wanted = downcast<typename T::Element>(*object);
-            if (wanted || !*object) {
-               return wanted;
-            }
-         }
-      } else if (const T* value = std::any_cast<T>(&held_)) {
-         return *value;
+         auto* wanted = dynamic_cast<typename T::Element*>(object());
+         require(wanted || !object());
+         return T(Ptr<typename T::Element>(wanted));
+      } else {
+         const T* wanted = std::any_cast<T>(&held_);
+         require(wanted != nullptr);
+         return *wanted;
       }
-      throw RangeException("a value of the wrong type");
    }
 
 private:
+   static void require(bool rightType);
+
    std::any held_;
 };
 
@@ -59,15 +57,20 @@ struct Attribute {
    TypeGetter type = nullptr;
    TypeGetter keyType = nullptr;
    bool isWiring = false; // A component's watched object: no text may empty it.
-   std::function<Value(const Value& holder, const Value& key)> get{};
-   std::function<std::vector<Value>(const Value& holder)> keys{};
-   std::function<void(Value& holder, const Value& key, const Value& value)> set{};
-   std::function<Value(const Value& holder, const Value& key, const Arguments&)> instantiate{};
-   std::function<void(const Value& holder, const Value& key)> remove{};
+   Closure<Value(const Value& holder, const Value& key)> get{};
+   Closure<std::vector<Value>(const Value& holder)> keys{};
+   Closure<void(Value& holder, const Value& key, const Value& value)> set{};
+   Closure<Value(const Value& holder, const Value& key, const Arguments&)> instantiate{};
+   Closure<void(const Value& holder, const Value& key)> remove{};
 };
 
 struct Type {
-   using Function = std::function<Value(PtrInterface& object, const std::vector<Value>& arguments)>;
+   using Function = Closure<Value(PtrInterface& object, const std::vector<Value>& arguments)>;
+   using Input = Closure<void(void* inputs, const Value& value)>;
+
+   // A type lasts as long as the process. One of objects is registered.
+   static Type& ofValues(const std::type_info& type);
+   static Type& ofObjects(const std::type_info& type, const Type* base);
 
    std::string name{};
    bool isObject = false;
@@ -81,9 +84,15 @@ struct Type {
 
    // For objects.
    std::map<std::string, Function, std::less<>> functions{};
-   std::map<std::string, std::function<void(void* inputs, const Value& value)>> inputs{};
+   std::map<std::string, Input> inputs{};
    Ptr<PtrInterface> (*create)(const Arguments& arguments) = nullptr;
 
+   Attribute& addAttribute(std::string_view attributeName, TypeGetter type);
+   void addInput(const char* inputName, Input input);
+   void addFunction(const char* functionName, Function function);
+
+   // Stores the arguments in this type's struct Inputs.
+   void gatherInputs(const Arguments& arguments, void* gathered) const;
    // Null unless this type or a base has the attribute.
    const Attribute* attribute(std::string_view attributeName) const;
    bool derivesFrom(const Type& other) const;
@@ -91,7 +100,6 @@ struct Type {
 
 // Every registered type, by its qualified name. A library's types appear when it is loaded.
 const std::map<std::string, const Type*, std::less<>>& registeredTypes();
-bool registerType(const Type& type);
 
 // Builds a component from its inputs, or an entity from the one argument "name".
 Ptr<PtrInterface> create(std::string_view typeName, const Arguments& arguments);

@@ -42,3 +42,11 @@ std::string SwitchTest::play(std::string_view lines) {
    }
    return out_.str();
 }
+
+const std::vector<SentFrame>& SwitchTest::capture(Brix::IntfId port) {
+   auto& frames = captures_.emplace_back();
+   sw().port(port).tapIs([&frames](Brix::Frame frame) {
+      frames.push_back({Vask::activityManager().clock().elapsed(), {frame.begin(), frame.end()}});
+   });
+   return frames;
+}

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <list>
+
 #include "Script.h"
 #include "Vask/Path.h"
 
@@ -29,6 +31,13 @@ private:
    std::vector<std::string> diagnostics_;
 };
 
+using Bytes = std::vector<std::uint8_t>;
+
+struct SentFrame {
+   double time; // Since the start.
+   Bytes bytes;
+};
+
 // Starts with one switch, "left", whose agent runs. A handler that throws fails the test.
 class SwitchTest : public PlatformTest {
 protected:
@@ -43,7 +52,11 @@ protected:
    Vask::Path path(std::string_view text) const { return {&sw(), text}; }
    std::string get(std::string_view text) const { return path(text).text(); }
 
+   // From now on, every frame that this port of the current switch sends is added to the list.
+   const std::vector<SentFrame>& capture(Brix::IntfId port);
+
 private:
+   std::list<std::vector<SentFrame>> captures_;
    std::ostringstream out_;
    Host::Script script_{out_, {.audit = true}};
 };

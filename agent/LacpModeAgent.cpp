@@ -1,0 +1,375 @@
+// Each decision on a port reaches the engine inside the write, and the engine's answer may come
+// back inside it too. That answer only queues the port-channel, so the two halves never interleave.
+#include "LacpModeAgent.h"
+
+#include <optional>
+
+#include "Vask/Register.h"
+
+namespace Lag::Agent {
+
+const Vask::TraceHandle lacpModeTraceHandle("TrunkdLacpMode");
+
+namespace {
+
+using Interface::LinkStatus;
+
+const Vask::TraceHandle& traceHandle = lacpModeTraceHandle;
+
+constexpr const char* tooManyPorts = "Limit: too many ports in aggregate";
+
+} // namespace
+
+VASK_REGISTER(LacpActivateMemberSm);
+
+void makeNeutral(Lacp::LacpIntfLagConfig& decision) {
+   decision.individualIs(true);
+   decision.keyIs(0);
+   decision.lagIs(nullptr);
+}
+
+// ---- Start-up and clean-up ---------------------------------------------------------------------
+
+LacpActivateMemberSm::LacpActivateMemberSm(Inputs inputs) :
+   ActivateMemberBaseSm(inputs.lagInternalStatus->intfId()), inputs_(std::move(inputs)) {
+   followLagStatus();
+   compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
+   phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   handleInitialized();
+}
+
+void LacpActivateMemberSm::handleInitialized() {
+   VASK_TRACE_ENTRY(intfId());
+   createSubsets(*lagInternalStatus(), *lagInternalConfig());
+   lagInternalConfig()->inactiveReasonsDelAll();
+   restoreSlots();
+   sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
+   initializedIs(true);
+   portCompatSyncSmIs({lagInternalStatus()});
+   doMaybeCreateFinalizeMembersSm();
+   reasonsSmIs({
+      .internalConfig = lagInternalConfig(),
+      .internalStatus = lagInternalStatus(),
+      .lagStatus = lagInputStatus(),
+      .lagPhyConfig = lagIntfPhyConfig(),
+      .lagIntfStatus = lagIntfStatus(),
+      .lacpStatus = lacpStatus(),
+      .llsHolder = llsHolder(),
+   });
+   handleCompatibleSubset();
+   handleAgg();
+}
+
+// The members that an earlier machine left keep their slots, whoever comes first in the order.
+void LacpActivateMemberSm::restoreSlots() {
+   for (const auto port : lagIntfInputStatus()->member().keys()) {
+      const auto status = lagIntfPhyConfig()->phyIntf(port);
+      const auto decision = lacpConfig()->lacpIntfLagConfig(port);
+      if (status && status->linkStatus() == LinkStatus::linkUp && decision &&
+          !decision->individual() && decision->key() != 0 && decision->lag()) {
+         activatedLinkUpPortIs(port);
+      }
+   }
+}
+
+void LacpActivateMemberSm::doCleanup() {
+   if (!initialized()) {
+      return;
+   }
+   VASK_TRACE_ENTRY();
+   for (const auto port : lagIntfPhyConfig()->phyIntf().keys()) {
+      doDeactivatePort(port);
+   }
+}
+
+// ---- Which ports may negotiate -----------------------------------------------------------------
+
+// All withdrawals come first, so that the slots that they free can be given out in the same run.
+void LacpActivateMemberSm::handleCompatibleSubset() {
+   if (!initialized()) {
+      VASK_TRACE_ENTRY(intfId(), " not initialized. Return");
+      return;
+   }
+   VASK_TRACE_ENTRY(intfId());
+   const auto members = lagIntfPhyConfig();
+   if (!members->config()) {
+      VASK_TRACE(9, "   ethLagIntfPhyConfig::config for ", intfId(), " not set yet");
+      return;
+   }
+   portCompatSyncSm()->doSyncCompatibleSubset();
+   const auto compatible = compatibleCollection().intf;
+   for (const auto port : members->phyIntf().keys()) {
+      withdrawIfStale(port, compatible.contains(port));
+   }
+   for (const auto port : members->phyIntf().keys()) {
+      if (compatible.contains(port)) {
+         doMaybeActivatePort(port);
+      }
+   }
+}
+
+// Member selection normally leaves one collection at most.
+PortCollection LacpActivateMemberSm::compatibleCollection() const {
+   const auto subset = compatibleSubset();
+   if (!subset || subset->portCollection().empty()) {
+      return {};
+   }
+   return *subset->portCollection().values().begin();
+}
+
+void LacpActivateMemberSm::withdrawIfStale(Brix::IntfId port, bool compatible) {
+   const auto decision = lacpConfig()->lacpIntfLagConfigIs(port);
+   if (compatible && decision->key() == lacpPCConfig()->lagKey() &&
+       (!decision->lag() || decision->lag()->intfId() == intfId())) {
+      return;
+   }
+   VASK_TRACE(9, "   setting individual to True, key to 0 and lag to NULL due to ", port,
+              " removed from compatibleSubset or lag or inconsistent key");
+   doDeactivatePort(port);
+   if (!compatible && lagInternalConfig()->inactiveReasons(port).empty()) {
+      lagInternalConfig()->inactiveReasonsIs(port, "LACP Wait");
+   }
+}
+
+void LacpActivateMemberSm::doConfigureLacp(Brix::IntfId port) {
+   VASK_TRACE_ENTRY(port);
+   if (!lagIntfPhyConfig()->phyIntf(port)) {
+      doDeactivatePort(port);
+      return;
+   }
+   if (!lacpConfig()->lacpIntfLagConfig(port)) {
+      VASK_TRACE(9, "   LacpIntfLagConfig for ", port, " does not exists yet. Creating one.");
+      lacpConfig()->lacpIntfLagConfigIs(port);
+   }
+   doMaybeActivatePort(port);
+}
+
+void LacpActivateMemberSm::VaskPhyStatus::handleLinkStatus() {
+   const auto port = notifier().intfId();
+   VASK_TRACE_ENTRY(port);
+   const bool down = notifier().linkStatus() == LinkStatus::linkDown;
+   Sm& sm = owner();
+   sm.doMaybeActivatePort(port);
+   if (down) {
+      sm.refillSlot(sm.maxPortsForLag(port));
+   }
+}
+
+// Ports can have been refused only if all slots were taken until now.
+void LacpActivateMemberSm::refillSlot(std::uint32_t limit) {
+   if (activatedLinkUpPort().size() + 1 != limit) {
+      return;
+   }
+   for (const auto port : lagIntfPhyConfig()->phyIntf().keys()) {
+      doMaybeActivatePort(port);
+      if (activatedLinkUpPort().size() == limit) {
+         return;
+      }
+   }
+}
+
+// Slots go first come, first served, and a port keeps its own even under a lowered limit.
+void LacpActivateMemberSm::doMaybeActivatePort(Brix::IntfId port) {
+   VASK_TRACE_ENTRY(port);
+   const auto status = lagIntfPhyConfig()->phyIntf(port);
+   const auto decision = lacpConfig()->lacpIntfLagConfig(port);
+   if (!status || !decision || !portCompatSyncSm()->portCompatMap(port)) {
+      return;
+   }
+   switch (status->linkStatus()) {
+   case LinkStatus::linkUp:
+      if (activatedLinkUpPort(port) || activatedLinkUpPort().size() < maxPortsForLag(port)) {
+         aggregate(*decision);
+         activatedLinkUpPortIs(port);
+      } else {
+         refuse(*decision);
+      }
+      break;
+   case LinkStatus::linkDown:
+      aggregate(*decision);
+      activatedLinkUpPortDel(port);
+      break;
+   case LinkStatus::linkUnknown: break;
+   }
+}
+
+// The key comes last, because it switches LACP on.
+void LacpActivateMemberSm::aggregate(Lacp::LacpIntfLagConfig& decision) {
+   VASK_TRACE(9, "   setting individual to False, key to ", lacpPCConfig()->lagKey(),
+              " and lag to ", lagIntfConfig());
+   decision.individualIs(false);
+   decision.lagIs(lagIntfConfig());
+   decision.keyIs(lacpPCConfig()->lagKey());
+   if (lagInternalConfig()->inactiveReasons(decision.intfId()) == tooManyPorts) {
+      lagInternalConfig()->inactiveReasonsDel(decision.intfId());
+   }
+}
+
+void LacpActivateMemberSm::refuse(Lacp::LacpIntfLagConfig& decision) {
+   VASK_TRACE(9, "   setting individual to true, lag to null and key to 0");
+   decision.individualIs(true);
+   decision.lagIs(nullptr);
+   decision.keyIs(0);
+   lagInternalConfig()->inactiveReasonsIs(decision.intfId(), tooManyPorts);
+}
+
+void LacpActivateMemberSm::doDeactivatePort(Brix::IntfId port) {
+   VASK_TRACE_ENTRY(port);
+   const auto decision = lacpConfig()->lacpIntfLagConfig(port);
+   if (!decision) {
+      return;
+   }
+   VASK_TRACE(9, "   setting individual to true, key to 0 and lag to null");
+   makeNeutral(*decision);
+   activatedLinkUpPortDel(port);
+}
+
+std::uint32_t LacpActivateMemberSm::maxPortsForLag(Brix::IntfId port) const {
+   const auto group = portCollectionKeyLagGroup(portCompatSyncSm()->portCompatMap(port));
+   return group ? group->maxPortsPerPortChannel() : 0;
+}
+
+Vask::Ptr<const Hardware::Lag::EthLagGroup>
+LacpActivateMemberSm::portCollectionKeyLagGroup(const PortCollectionKey& key) const {
+   return hwLagConfig()->lagGroup(key.compat.lagGroup);
+}
+
+// ---- What the negotiation gave -----------------------------------------------------------------
+
+void LacpActivateMemberSm::followLagStatus() {
+   lacpLagStatusIs(llsHolder()->lls());
+   followAgg();
+   doMaybeCreateFinalizeMembersSm();
+}
+
+void LacpActivateMemberSm::followAgg() {
+   selectedAggIs(lacpLagStatus() ? lacpLagStatus()->agg() : nullptr);
+   handleAgg();
+}
+
+void LacpActivateMemberSm::handleAgg(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
+   VASK_TRACE_ENTRY(intfId(), " port ", port);
+   handleAgg();
+}
+
+void LacpActivateMemberSm::handleAgg() {
+   if (!initialized()) {
+      return;
+   }
+   VASK_TRACE_ENTRY(intfId());
+   deferredHandleAggSm()->scheduleWork(intfId());
+}
+
+void LacpActivateMemberSm::deferredHandleAgg() {
+   if (!initialized()) {
+      return;
+   }
+   if (inFallback()) {
+      VASK_TRACE(8, __PRETTY_FUNCTION__, " returning because lacp fallback is enabled for ",
+                 intfId());
+      return;
+   }
+   VASK_TRACE_ENTRY(intfId());
+   const auto active = lagInternalConfig()->activeSubset();
+   active->portCollectionDelAll();
+   const auto ports = lacpLagStatus() ? activePortsOf(lacpLagStatus()->agg()) : PortCollection();
+   if (!ports.intf.empty()) {
+      active->portCollectionIs(ports);
+   }
+   active->genIdInc();
+   if (!lacpLagStatus()) {
+      // Nothing is negotiated, and there is no finalize machine to drop the members that static
+      // mode, a fallback or a lost status has left.
+      lagInternalConfig()->memberIs({});
+   }
+}
+
+// The aggregate and the ports that are warming up, under the key of the first port listed.
+PortCollection
+LacpActivateMemberSm::activePortsOf(const Vask::Ptr<const Lacp::LacpAggStatus>& agg) const {
+   if (!agg || (agg->aggregate().empty() && agg->standby().empty() && agg->selected().empty())) {
+      VASK_TRACE(9, "   either agg is null or agg has no intfs");
+      return {};
+   }
+   VASK_TRACE(9, "   we have an agg with non-empty set of intfs");
+   std::optional<PortCollection> active;
+   for (const auto* ports : {&agg->aggregate(), &agg->standby(), &agg->selected()}) {
+      for (const auto port : ports->keys()) {
+         if (!active) {
+            active = {.key = portCompatSyncSm()->portCompatMap(port)};
+         }
+         if (agg->aggregate(port) || allowedToWarmup(*lacpStatus(), port)) {
+            active->intf.insert(port);
+         }
+      }
+   }
+   return active.value_or(PortCollection());
+}
+
+void LacpActivateMemberSm::doMaybeCreateFinalizeMembersSm() {
+   if (!initialized()) {
+      VASK_TRACE(8, __PRETTY_FUNCTION__, " not initialized. Return.");
+      return;
+   }
+   VASK_TRACE_ENTRY();
+   if (inFallback()) {
+      VASK_TRACE(9, "   fallback is enabled. Delete LacpFinalizeMembersSm.");
+   }
+   if (inFallback() || !lacpLagStatus()) {
+      finalizeMembersSmDel();
+      return;
+   }
+   VASK_TRACE(9, "   lacpLagStatus is set. Create LacpFinalizeMembersSm.");
+   // The old machine must not see its successor reconcile the warm-up permissions.
+   if (finalizeMembersSm() && finalizeMembersSm()->lacpLagStatus() != lacpLagStatus()) {
+      finalizeMembersSmDel();
+   }
+   finalizeMembersSmIs({
+      .lacpLagStatus = lacpLagStatus(),
+      .lacpPCConfig = lacpPCConfig(),
+      .ethLagIntfStatus = lagIntfStatus(),
+      .ethLagIntfInternalConfig = lagInternalConfig(),
+      .ethLagIntfInternalStatus = lagInternalStatus(),
+      .lacpStatus = lacpStatus(),
+      .lagIntfPhyConfig = lagIntfPhyConfig(),
+      .deferredFinalizeMembersSm = deferredFinalizeMembersSm(),
+   });
+}
+
+void LacpActivateMemberSm::doFinalizeMembers() {
+   if (!initialized()) {
+      return;
+   }
+   VASK_TRACE_ENTRY();
+   // The machine that asked for this may have gone while the port-channel was queued.
+   if (const auto finalize = finalizeMembersSm()) {
+      finalize->deferredFinalizeMembers();
+   }
+}
+
+// ---- Fallback ----------------------------------------------------------------------------------
+
+bool LacpActivateMemberSm::inFallback() const {
+   return lagIntfStatus()->fallbackEnabled() != Interface::LagFallbackType::fallbackNone;
+}
+
+void LacpActivateMemberSm::followFallback() {
+   doMaybeCreateFinalizeMembersSm();
+   handleAgg();
+   handleFallbackEnabled();
+}
+
+// When a fallback ends, the reasons and marks that it left go.
+void LacpActivateMemberSm::handleFallbackEnabled() {
+   if (!initialized() || inFallback()) {
+      return;
+   }
+   VASK_TRACE_ENTRY(intfId());
+   lagInternalConfig()->inactiveReasonsDelAll();
+   sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
+}
+
+} // namespace Lag::Agent

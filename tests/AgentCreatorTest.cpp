@@ -1,0 +1,83 @@
+// The agent's entry, as a host uses it: by type name and through the generic interface.
+#include "Vask/Trace.h"
+#include "support/SwitchTest.h"
+
+namespace {
+
+class AgentCreatorTest : public SwitchTest {
+protected:
+   AgentCreatorTest() {
+      play(R"(port Ethernet1
+              channel Port-Channel1 static
+              member Ethernet1 Port-Channel1 on
+              link Ethernet1 up
+              run 1)");
+   }
+
+   Vask::Arguments inputs = Vask::argumentsFrom(&sw(), Host::AgentInputs::staticType());
+};
+
+TEST_F(AgentCreatorTest, TheSameInputsKeepTheCreatorAndASecondStartUpKeepsItsComponents) {
+   const auto creator = path("lag.agent").object();
+   const auto component = path("lag.agent.ethLagIntfConfigDirReactor").object();
+   EXPECT_EQ(inputs.size(), 35);
+   EXPECT_EQ(creator->name(), "Trunkd");
+   EXPECT_EQ(path("lag.agent").instantiate(inputs), creator);
+
+   Vask::call(*creator, "handleInitialized");
+   EXPECT_EQ(path("lag.agent.ethLagIntfConfigDirReactor").object(), component);
+   EXPECT_EQ(get("ethIntfVrfSmHelper.managedIntfStatusDir"), "Lag Managed Intfs");
+}
+
+TEST_F(AgentCreatorTest, ADifferentInputReplacesTheCreatorAndOnlyTheNewOneReacts) {
+   const auto old = path("lag.agent").object();
+   inputs.erase("ethIntfVrfSmHelper"); // The agent can do without.
+   EXPECT_NE(path("lag.agent").instantiate(inputs), old);
+   EXPECT_EQ(old->parent(), nullptr);
+
+   play("channel Port-Channel2 lacp");
+   EXPECT_EQ(get("lag.agent.lagIntfPhyConfigDir.lagIntfPhyConfig"), "Port-Channel1 Port-Channel2");
+   EXPECT_EQ(Vask::Path(old, "lagIntfPhyConfigDir.lagIntfPhyConfig").text(), "Port-Channel1");
+}
+
+TEST_F(AgentCreatorTest, AnUnknownOrMistypedInputIsRefusedAndTheAgentRunsOn) {
+   const auto creator = path("lag.agent").object();
+   for (const char* name : {"noSuchInput", "config"}) {
+      auto wrong = inputs;
+      wrong[name] = sw().lacpConfig();
+      EXPECT_THROW(path("lag.agent").instantiate(wrong), Vask::RangeException) << name;
+   }
+   EXPECT_THROW(Vask::create("Lag::Agent::NoSuchRoot", {}), Vask::RangeException);
+   EXPECT_EQ(path("lag.agent").object(), creator);
+}
+
+TEST_F(AgentCreatorTest, AnInputReplacedThroughTheGenericInterfaceIsFollowedAtOnce) {
+   const auto bridge = Vask::make<Bridging::Config>("another");
+   bridge->bridgeMacAddrIs(Brix::EthAddr::fromStrep("02:00:00:00:99:00"));
+   path("lag.agent.lacpOverrideDirReactor.brConfig").valueIs(bridge);
+   play(R"(expect lacpConfig.lacpPCConfig[Port-Channel1].sysId 02:00:00:00:99:00
+           switch left mac=02:00:00:00:77:00
+           expect lacpConfig.lacpPCConfig[Port-Channel1].sysId 02:00:00:00:99:00)");
+}
+
+TEST_F(AgentCreatorTest, TearDownRunsNoHandlerAndLeavesNobodyWatching) {
+   for (const auto& facility : Vask::TraceHandle::facilities()) {
+      Vask::TraceHandle::levelsIs(facility, "8");
+   }
+   play(R"(agent stop
+           link Ethernet1 down
+           no channel Port-Channel1
+           run 100
+           expect config.phyIntf Ethernet1
+           expect lacpConfig.lacpPCConfig Port-Channel1)");
+   // The LACP side goes first, and the LAG side lets go of its engine.
+   EXPECT_THAT(logged("/8 "),
+               testing::ElementsAre(testing::HasSubstr("handleLacpAgentInstantiation")));
+
+   play("agent start");
+   EXPECT_THAT(logged("ConfigInputSelector::handleInput()"),
+               testing::ElementsAre("101.000 left TrunkdInput/8 void "
+                                    "Lag::Agent::ConfigInputSelector::handleInput()"));
+}
+
+} // namespace

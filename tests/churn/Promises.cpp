@@ -1,0 +1,147 @@
+// The checks, worked out from the neighbours' side without any of the agent's logic.
+#include "Promises.h"
+
+namespace Churn {
+namespace {
+
+using Interface::EthLagIntfStatus;
+using Interface::LinkStatus;
+
+void require(bool holds, const Host::Switch& sw, Brix::IntfId intfId, const std::string& what) {
+   if (!holds) {
+      throw Violation(sw.name() + ' ' + intfId.stringValue() + ": " + what);
+   }
+}
+
+Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto entry = sw.hwConfig()->phyIntf(port.stringValue());
+   return entry ? entry->lagGroup() : nullptr;
+}
+
+void checkMember(const Host::Switch& sw, const EthLagIntfStatus& lag, Brix::IntfId port) {
+   const auto config = sw.config()->phyIntf(port);
+   const auto status = sw.ethPhyIntfStatusDir()->intfStatus(port);
+   const auto first = *lag.member().keys().begin();
+   require(config && config->lag()->intfId() == lag.intfId(), sw, port, "a member, not configured");
+   require(lag.member(port) == status, sw, port, "a member with a stale status");
+   require(status->linkStatus() == LinkStatus::linkUp, sw, port, "a member without link");
+   require(status->duplex() == Interface::Duplex::duplexFull, sw, port, "a half-duplex member");
+   require(bool(groupOf(sw, port)), sw, port, "a member without a hardware group");
+   require(groupOf(sw, port) == groupOf(sw, first) &&
+              status->speed() == sw.ethPhyIntfStatusDir()->intfStatus(first)->speed(),
+           sw, port, "a member that is not compatible with the others");
+}
+
+void checkChannel(const Host::Switch& sw, const Interface::EthLagIntfConfig& config,
+                  const EthLagIntfStatus& status) {
+   const auto lag = config.intfId();
+   double megabits = 0;
+   for (const auto port : status.member().keys()) {
+      checkMember(sw, status, port);
+      const auto speed = sw.ethPhyIntfStatusDir()->intfStatus(port)->speed();
+      megabits += status.membersAreActive() ? EthIntf::ethSpeedToBitsPerSecond(speed) / 1e6 : 0;
+   }
+   require(double(status.speed()) == megabits, sw, lag, "the speed is not the members' sum");
+   require((status.linkStatus() == LinkStatus::linkUp) == (megabits > 0), sw, lag,
+           "the link does not follow the members");
+   if (!status.member().empty()) {
+      require(config.enabled(), sw, lag, "shut, but has members");
+      require(status.member().size() >= config.minLinks(), sw, lag, "members below min-links");
+   }
+}
+
+// A lowered limit evicts nobody, so only the group whose limits never change is held to them.
+void checkLimits(const Host::Switch& sw) {
+   const auto group = sw.hwConfig()->lagGroup("fixed");
+   std::uint32_t channels = 0;
+   for (const auto& [lag, status] : sw.finalEthLagIntfStatusDir()->intfStatus()) {
+      const auto& members = status->member();
+      if (!members.empty() && groupOf(sw, *members.keys().begin()) == group) {
+         require(members.size() <= group->maxPortsPerPortChannel(), sw, lag, "too many members");
+         require(++channels <= group->maxPortChannels(), sw, lag, "too many in its group");
+      }
+   }
+}
+
+void checkPort(const Host::Switch& sw, const Lag::EthPhyIntfLagConfig& config) {
+   const auto port = config.intfId();
+   const auto lag = sw.finalEthLagIntfStatusDir()->intfStatus(config.lag()->intfId());
+   const auto reason = sw.status()->phyIntf(port)->reason();
+   if (!lag->member(port)) {
+      require(!reason.empty(), sw, port, "left out without a reason");
+   } else if (lag->membersAreActive()) {
+      require(reason.empty(), sw, port, "active, but says: " + reason);
+   }
+}
+
+struct End {
+   const Host::Switch* sw;
+   Vask::Ptr<const Lacp::LacpIntfStatus> lacp;
+};
+
+bool isCurrent(const End& end) {
+   return end.lacp && end.lacp->rxSmState() == Lacp::RxSmState::rxSmCurrent_;
+}
+
+bool isDistributing(const End& end) {
+   return end.lacp && end.lacp->muxSmState() == Lacp::MuxSmState::muxSmCollectingDistributing_;
+}
+
+} // namespace
+
+void checkSettled(const Host::Switch& sw) {
+   for (const auto& [lag, config] : sw.ethLagIntfConfigDir()->intfConfig()) {
+      const auto status = sw.finalEthLagIntfStatusDir()->intfStatus(lag);
+      require(bool(status), sw, lag, "no final status");
+      checkChannel(sw, *config, *status);
+   }
+   checkLimits(sw);
+   for (const auto& config : sw.config()->phyIntf().values()) {
+      checkPort(sw, *config);
+   }
+   for (const auto port : sw.lagDisabledIntfDir()->intfStatus().keys()) {
+      const auto config = sw.config()->phyIntf(port);
+      require(config && !config->lag()->enabled(), sw, port, "error-disabled without a cause");
+   }
+}
+
+void checkCables(const std::vector<Host::Switch*>& switches) {
+   std::map<const Host::Port*, End> ends;
+   for (Host::Switch* sw : switches) {
+      for (const auto port : sw->ethPhyIntfStatusDir()->intfStatus().keys()) {
+         ends[&sw->port(port)] = {sw, sw->lacpStatus()->portStatus(port)};
+      }
+   }
+   for (const auto& [port, near] : ends) {
+      if (!isCurrent(near) && !isDistributing(near)) {
+         continue;
+      }
+      const auto intfId = port->status()->intfId();
+      require(port->peer() && ends.at(port->peer()).lacp, *near.sw, intfId,
+              "a partner that is not there");
+      const End& far = ends.at(port->peer());
+      require(near.lacp->partnerPort() == far.lacp->actorPort(), *near.sw, intfId,
+              "mistakes its partner");
+      require(isDistributing(near) == isDistributing(far), *near.sw, intfId,
+              "one end alone distributes");
+   }
+}
+
+void checkFullyUp(const Host::Switch& sw) {
+   for (const auto& [port, config] : sw.config()->phyIntf()) {
+      const auto lag = sw.finalEthLagIntfStatusDir()->intfStatus(config->lag()->intfId());
+      require(lag->member(port) && lag->membersAreActive() &&
+                 lag->operStatus() == Interface::IntfOperStatus::intfOperUp &&
+                 lag->fallbackEnabled() == Interface::LagFallbackType::fallbackNone,
+              sw, port, "not up, though all is healed");
+   }
+}
+
+void checkNothingLeft(const Host::Switch& sw) {
+   require(sw.lacpStatus()->aggStatus().empty(), sw, {}, "an aggregator is left");
+   require(sw.lacpStatus()->portStatus().empty(), sw, {}, "a port status is left");
+   require(sw.lagDisabledIntfDir()->intfStatus().empty(), sw, {}, "an error-disabled port is left");
+   require(sw.status()->lagStatus().empty(), sw, {}, "an internal status is left");
+}
+
+} // namespace Churn
