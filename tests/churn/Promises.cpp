@@ -24,7 +24,9 @@ void checkMember(const Host::Switch& sw, const EthLagIntfStatus& lag, Brix::Intf
    const auto first = *lag.member().keys().begin();
    require(config && config->lag()->intfId() == lag.intfId(), sw, port, "a member, not configured");
    require(lag.member(port) == status, sw, port, "a member with a stale status");
-   require(status->linkStatus() == LinkStatus::linkUp, sw, port, "a member without link");
+   // A port that warms up in standby keeps its place through a lost link: it carries no traffic.
+   require(status->linkStatus() == LinkStatus::linkUp || !lag.membersAreActive(), sw, port,
+           "a member without link");
    require(status->duplex() == Interface::Duplex::duplexFull, sw, port, "a half-duplex member");
    require(bool(groupOf(sw, port)), sw, port, "a member without a hardware group");
    require(groupOf(sw, port) == groupOf(sw, first) &&
