@@ -1,4 +1,4 @@
-.PHONY: all run test fuzz format packages
+.PHONY: all run test fuzz bench format packages
 FUZZ_SECONDS ?= 10
 all:
 	cmake --preset release && cmake --build --preset release
@@ -9,6 +9,8 @@ test: packages
 fuzz:
 	@tools/install-packages clang libclang-rt-14-dev
 	cmake --preset fuzz && cmake --build --preset fuzz && tools/fuzz $(FUZZ_SECONDS)
+bench: packages
+	$(MAKE) all && cmake --build --preset release --target lag-bench && build/bench/lag-bench
 format:
 	tools/format
 packages:

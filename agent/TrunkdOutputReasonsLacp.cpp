@@ -81,6 +81,7 @@ void LacpReasonsSm::handleInitialized() {
    VASK_TRACE(5, "LacpReasonsSm::", __func__);
    VASK_ASSERT(llsHolder() && lacpStatus() && lagPhyConfig() && lagIntfStatus());
    lagPhyConfigLocalIs(lagPhyConfig());
+   internalConfigLocalIs(internalConfig());
    phyStatusFollow(lagPhyConfig()->phyIntf());
    handleLls();
 }
@@ -130,6 +131,14 @@ void LacpReasonsSm::handleLinkStatus(Brix::IntfId port) {
    if (reason.empty() || isLacpReason(reason)) {
       handleLacpReasons(port);
    }
+}
+
+void LacpReasonsSm::handleWithdrawnReason(Brix::IntfId port) {
+   if (writing_ || internalConfig()->inactiveReasons().contains(port) ||
+       !lagPhyConfig()->phyIntf(port)) {
+      return;
+   }
+   handleLacpReasons(port);
 }
 
 // ---- The rules ---------------------------------------------------------------------------------
@@ -257,7 +266,9 @@ void LacpReasonsSm::assignLacpReason(Brix::IntfId port, const Vask::String8& rea
       return;
    }
    VASK_TRACE(8, port, " was excluded from lag ", lagIntfId(), ". ", reason);
+   writing_ = true;
    internalConfig()->inactiveReasonsIs(port, reason);
+   writing_ = false;
    localLacpReasonIs(reason);
    lacpReasonsCountInc();
 }
@@ -268,7 +279,9 @@ void LacpReasonsSm::deleteLacpReason(Brix::IntfId port) {
       return;
    }
    VASK_TRACE(8, "Clearing Lacp reason for ", port, " belonging to lag ", lagIntfId());
+   writing_ = true;
    internalConfig()->inactiveReasonsDel(port);
+   writing_ = false;
    localLacpReasonIs("");
    lacpReasonsCountIs(lacpReasonsCount() - 1);
 }

@@ -56,6 +56,12 @@ class LacpReasonsSm : public ReasonsSm {
       using Watcher::Watcher;
       void onLinkStatus() override { owner().handleLinkStatus(notifier().intfId()); }
    };
+   // Activation takes back an objection of its own, such as the port limit, once it no longer
+   // holds; the port's LACP reason then shows again.
+   struct VaskInternalConfig : Vask::Watcher<const EthLagIntfInternalConfig, LacpReasonsSm> {
+      using Watcher::Watcher;
+      void onInactiveReasons(Brix::IntfId port) override { owner().handleWithdrawnReason(port); }
+   };
    // The engine holds the other ports in standby before it calls the port that lost its link
    // disabled, so only then does it show that min-links is why.
    struct VaskPortStatus : Vask::Watcher<const Lacp::LacpIntfStatus, LacpReasonsSm> {
@@ -78,6 +84,7 @@ class LacpReasonsSm : public ReasonsSm {
       VASK_DERIVED(lagIntfId, Brix::IntfId, internalStatus()->intfId())
       VASK_DERIVED(fallbackEnabled, Interface::LagFallbackType, lagIntfStatus()->fallbackEnabled())
       VASK_WATCHED(lagPhyConfigLocal, VaskLagPhyConfigLocal)
+      VASK_WATCHED(internalConfigLocal, VaskInternalConfig)
       VASK_WATCHERS(phyStatus, Brix::IntfId, VaskPhyStatus)
       VASK_WATCHERS(portStatus, Brix::IntfId, VaskPortStatus)
       // Reasons written less reasons removed, modulo 2^32.
@@ -103,6 +110,7 @@ private:
    void followPort(Brix::IntfId port);
    void handleLls();
    void handleLinkStatus(Brix::IntfId port);
+   void handleWithdrawnReason(Brix::IntfId port);
    void handleLacpOtherIntfs();
    void handleLacpSelected();
    void handleLacpStandby();
@@ -110,6 +118,9 @@ private:
    void handleOtherLacpRejections();
    bool inAggregate(Brix::IntfId port) const;
    bool tooFewLinks() const;
+
+   // True while this machine writes a reason, which it need not hear of.
+   bool writing_ = false;
 };
 
 } // namespace Lag::Agent

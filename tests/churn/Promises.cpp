@@ -52,14 +52,19 @@ void checkChannel(const Host::Switch& sw, const Interface::EthLagIntfConfig& con
    }
 }
 
-// A lowered limit evicts nobody, so only the group whose limits never change is held to them.
+// A lowered limit evicts nobody, so only the group whose limits never change is held to them. A
+// port that moves into that group lowers the limit for an LACP port-channel, which keeps what it
+// has aggregated; a static one is trimmed.
 void checkLimits(const Host::Switch& sw) {
    const auto group = sw.hwConfig()->lagGroup("fixed");
    std::uint32_t channels = 0;
    for (const auto& [lag, status] : sw.finalEthLagIntfStatusDir()->intfStatus()) {
       const auto& members = status->member();
+      const auto config = sw.ethLagIntfConfigDir()->intfConfig(lag);
+      const bool trimmed = config && config->mode() == Interface::LagMode::lagModeStatic;
       if (!members.empty() && groupOf(sw, *members.keys().begin()) == group) {
-         require(members.size() <= group->maxPortsPerPortChannel(), sw, lag, "too many members");
+         require(!trimmed || members.size() <= group->maxPortsPerPortChannel(), sw, lag,
+                 "too many members");
          require(++channels <= group->maxPortChannels(), sw, lag, "too many in its group");
       }
    }
