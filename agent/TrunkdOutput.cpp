@@ -126,7 +126,10 @@ void StatusInputSelector::failOver(const Vask::Ptr<const Producer>& from, Brix::
 
 // ---- Device names ------------------------------------------------------------------------------
 
+// Until it is initialized, each pass only traces that it has done nothing.
 DeviceNameInputSelector::DeviceNameInputSelector(Inputs inputs) : inputs_(std::move(inputs)) {
+   handleInput();
+   handleIntfStatus();
    handleInitialized();
 }
 

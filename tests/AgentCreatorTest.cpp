@@ -60,6 +60,19 @@ TEST_F(AgentCreatorTest, AnInputReplacedThroughTheGenericInterfaceIsFollowedAtOn
            expect lacpConfig.lacpPCConfig[Port-Channel1].sysId 02:00:00:00:99:00)");
 }
 
+// Each port-channel of the new directory has its entries before its watcher copies min-links.
+TEST_F(AgentCreatorTest, AnotherPortChannelDirectoryIsTakenUpWhole) {
+   const auto dir = Vask::make<Interface::EthLagIntfConfigDir>("other");
+   const auto config = Vask::make<Interface::EthLagIntfConfig>(Brix::IntfId("Port-Channel9"));
+   config->minLinksIs(3);
+   dir->intfConfigIs(config);
+   path("lag.agent.ethLagIntfConfigDirReactor.ethLagIntfConfigDir").valueIs(dir);
+   play(R"(expect lacpConfig.lacpPCConfig Port-Channel9
+           expect lacpConfig.lacpPCConfig[Port-Channel9].minLinks 3
+           expect lacpConfig.lacpPCConfig[Port-Channel9].lagKey 9
+           expect lag.agent.lagIntfPhyConfigDir.lagIntfPhyConfig Port-Channel9)");
+}
+
 TEST_F(AgentCreatorTest, TearDownRunsNoHandlerAndLeavesNobodyWatching) {
    for (const auto& facility : Vask::TraceHandle::facilities()) {
       Vask::TraceHandle::levelsIs(facility, "8");

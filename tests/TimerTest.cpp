@@ -1,5 +1,6 @@
 // The contracts of timers, and the deferred-work queue that runs on them.
 #include "Lag/DeferWork.h"
+#include "Vask/Register.h"
 #include "support/SwitchTest.h"
 
 namespace {
@@ -137,6 +138,37 @@ TEST_F(DeferWorkTest, YieldsOnceItsBudgetIsSpentAndGoesOnAtTheNextTick) {
    EXPECT_EQ(queue->workDoneTotal(), 4);
    EXPECT_NEAR(queue->runTimeTotal(), 0.006, 1e-9);
    EXPECT_FALSE(queue->inProgress());
+}
+
+// A queue is its machine's child, and goes with it.
+class Machine : public Vask::PtrInterface {
+   VASK_COMPONENT(Machine, Vask::PtrInterface,
+      VASK_CHILD(queue, Queue));
+
+public:
+   explicit Machine(Inputs inputs) : inputs_(std::move(inputs)) {}
+};
+
+VASK_REGISTER(Machine);
+
+TEST_F(DeferWorkTest, AQueueThatGoesDropsWhatIsStillQueued) {
+   std::vector<Brix::IntfId> done;
+   for (const bool inItsOwnWork : {false, true}) {
+      auto machine = Vask::make<Machine>(Machine::Inputs{});
+      machine->queueIs({"queue", makeWheel()})->work = [&, inItsOwnWork](Brix::IntfId intfId) {
+         done.push_back(intfId);
+         if (inItsOwnWork) {
+            machine = nullptr;
+         }
+      };
+      machine->queue()->scheduleWork(et1);
+      machine->queue()->scheduleWork(et2);
+      if (!inItsOwnWork) {
+         machine->queueDel();
+      }
+      run(1);
+   }
+   EXPECT_THAT(done, ElementsAre(et1));
 }
 
 } // namespace
