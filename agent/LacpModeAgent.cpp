@@ -336,6 +336,7 @@ void LacpActivateMemberSm::doMaybeCreateFinalizeMembersSm() {
       .lacpStatus = lacpStatus(),
       .lagIntfPhyConfig = lagIntfPhyConfig(),
       .deferredFinalizeMembersSm = deferredFinalizeMembersSm(),
+      .deferredHandleAggSm = deferredHandleAggSm(),
    });
 }
 

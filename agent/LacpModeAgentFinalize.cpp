@@ -181,6 +181,12 @@ void LacpFinalizeMembersSm::VaskMemberPhyStatus::handleAllowToWarmup() {
       return;
    }
    VASK_TRACE_ENTRY(notifier().intfId());
+   // A permission lets a port into the active subset, which is otherwise rebuilt only when the
+   // aggregator changes. A machine driven by a test queue alone has no active subset to rebuild.
+   if (DeferWork* rebuild = owner().deferredHandleAggSm()) {
+      rebuild->scheduleWork(owner().intfId());
+   }
+   // This may drop the watcher.
    owner().finalizeMembers(notifier().intfId());
 }
 

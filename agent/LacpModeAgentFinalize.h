@@ -63,6 +63,8 @@ class LacpFinalizeMembersSm : public Vask::PtrInterface {
       VASK_INPUT(lacpStatus, Vask::Ptr<Lacp::LacpStatus>)
       VASK_INPUT(lagIntfPhyConfig, Vask::Ptr<const EthLagIntfPhyConfig>)
       VASK_INPUT(deferredFinalizeMembersSm, DeferWork*)
+      // The activation machine's queue, which rebuilds the active subset.
+      VASK_INPUT(deferredHandleAggSm, DeferWork*)
       VASK_DERIVED(intfId, Brix::IntfId, ethLagIntfInternalStatus()->intfId())
       // Keeps the watchers quiet while the permissions of an earlier run are reconciled.
       VASK_STATE(initializeInProgress, bool, true)
