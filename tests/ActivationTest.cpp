@@ -87,7 +87,11 @@ TEST_F(ActivationTest, NotLinkUpGoesWhenTheLinkOfAnIncompatiblePortComesUp) {
            run 0.1
            link Ethernet2 up
            run 0.1
-           expect status.phyIntf[Ethernet2].reason "not full duplex")");
+           expect status.phyIntf[Ethernet2].reason "not full duplex"
+           port Ethernet2 duplex=full
+           run 0.1
+           expect status.phyIntf[Ethernet2].reason "")");
+   EXPECT_EQ(get(members), "Ethernet1 Ethernet2");
 }
 
 TEST_F(ActivationTest, AnUnconfiguredModeKeepsTheMachine) {
