@@ -232,6 +232,14 @@ TEST_F(LacpReflectorTest, APortOnAVlanHearsOnlyThatVlansSlowProtocols) {
    EXPECT_THAT(answersTo(tagged(lacpdu(), vlan20)), ElementsAre(tagged(answer(), vlan20)));
 }
 
+TEST_F(LacpReflectorTest, TheWindowOutlivesAChangeOfVlanAndTheDeferredAnswerTakesTheNewOne) {
+   play("reflector Ethernet1 vlan=10");
+   EXPECT_THAT(answersTo(tagged(lacpdu(), vlan10), 4), SizeIs(3));
+   play("reflector Ethernet1 vlan=20");
+   EXPECT_THAT(answersTo(tagged(lacpdu(), vlan20)), IsEmpty());
+   EXPECT_THAT(sentWithin(1), ElementsAre(tagged(answer(), vlan20)));
+}
+
 TEST_F(LacpReflectorTest, VlansOfOneDeviceShareAMultiplexerThatGoesWithTheLast) {
    play("reflector Ethernet1 vlan=10");
    shareDevice(20);
