@@ -232,6 +232,14 @@ TEST_F(LacpReflectorTest, APortOnAVlanHearsOnlyThatVlansSlowProtocols) {
    EXPECT_THAT(answersTo(tagged(lacpdu(), vlan20)), ElementsAre(tagged(answer(), vlan20)));
 }
 
+TEST_F(LacpReflectorTest, TheWindowOutlivesAChangeOfVlanAndTheDeferredAnswerTakesTheNewOne) {
+   play("reflector Ethernet1 vlan=10");
+   EXPECT_THAT(answersTo(tagged(lacpdu(), vlan10), 4), SizeIs(3));
+   play("reflector Ethernet1 vlan=20");
+   EXPECT_THAT(answersTo(tagged(lacpdu(), vlan20)), IsEmpty());
+   EXPECT_THAT(sentWithin(1), ElementsAre(tagged(answer(), vlan20)));
+}
+
 TEST_F(LacpReflectorTest, VlansOfOneDeviceShareAMultiplexerThatGoesWithTheLast) {
    play("reflector Ethernet1 vlan=10");
    shareDevice(20);
@@ -258,6 +266,30 @@ TEST_F(LacpReflectorTest, OfTwoEntriesOnOneVlanEachRemovesOnlyItsOwnRegistration
                 "1");
       play("no reflector " + stays.stringValue());
    }
+}
+
+TEST_F(LacpReflectorTest, ItsOwnAccessToTheDevicePassesOnlySlowProtocolFrames) {
+   const auto own = Vask::downcast<Brix::EthDevPam>(
+      path("reflectorConfig.lacpReflectorConfig[Ethernet1].pam").object());
+   ASSERT_TRUE(own);
+   EXPECT_EQ(own->ethProtocol(), Brix::ethProtocolAll);
+   EXPECT_EQ(own->groupAddr(), Brix::slowProtocolsAddr);
+   EXPECT_TRUE(own->enabled());
+   const auto bytesOf = [](Brix::PacketFilter filter) { return std::as_bytes(filter); };
+   EXPECT_TRUE(std::ranges::equal(bytesOf(own->filter()), bytesOf(Brix::slowProtocolsFilter)));
+
+   const Bytes otherDestination = with(lacpdu(), 5, 0x03);
+   const Bytes otherEtherType = with(lacpdu(), 13, 0x00);
+   for (const Bytes& other : {otherDestination, otherEtherType, tagged(otherEtherType, vlan10),
+                              tagged(lacpdu(), "88a8 000a"), tagged(tagged(lacpdu(), vlan10))}) {
+      EXPECT_THAT(answersTo(other), IsEmpty());
+   }
+   EXPECT_EQ(status("portCounters.statsIllegalRx"), "0");
+   EXPECT_EQ(status("portCounters.statsLACPDUsRx"), "0");
+
+   // Let go of, closed.
+   play("reflector Ethernet1 vlan=10");
+   EXPECT_FALSE(own->enabled());
 }
 
 TEST_F(LacpReflectorTest, DoesNotRunOnADeviceThatIsNotThere) {
