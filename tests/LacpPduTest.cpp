@@ -151,6 +151,36 @@ TEST(LacpPduTest, AViewReadsAndWritesThePacketThroughTheGenericInterface) {
    EXPECT_EQ(at("actorKey").text(), "2571");
 }
 
+// Each state bit by the name under which the generic interface shows it, in either TLV.
+TEST(LacpPduTest, EachStateBitHasItsNameAndMovesNoOther) {
+   const auto pkt = packet(Frames::lacpdu, 14);
+   const auto view = Vask::create("Lacp::LacpPduWrapper", {{"pkt", pkt}, {"offset", 0U}});
+   const auto at = [&](const std::string& text) { return Vask::Path(view, text); };
+   for (const auto& [name, mask] : std::map<std::string, int>{
+           {"stateActivity", 0x01},
+           {"stateTimeout", 0x02},
+           {"stateAggregation", 0x04},
+           {"stateSynchronization", 0x08},
+           {"stateCollecting", 0x10},
+           {"stateDistributing", 0x20},
+           {"stateDefaulted", 0x40},
+           {"stateExpired", 0x80},
+        }) {
+      for (const std::string tlv : {"actor", "partner"}) {
+         SCOPED_TRACE(tlv + '.' + name);
+         const std::size_t offset = tlv == "actor" ? 14 + 18 : 14 + 38;
+         pkt->data()[offset] = 0x00;
+         EXPECT_EQ(at(tlv + '.' + name).text(), "false");
+         at(tlv + '.' + name).textIs("true");
+         EXPECT_EQ(pkt->data()[offset], mask);
+         pkt->data()[offset] = 0xff;
+         EXPECT_EQ(at(tlv + '.' + name).text(), "true");
+         at(tlv + '.' + name).textIs("false");
+         EXPECT_EQ(pkt->data()[offset], 0xff ^ mask);
+      }
+   }
+}
+
 TEST(LacpPduDeathTest, AViewNeedsItsWholePdu) {
    const auto view = [](const char* type, std::size_t size) {
       return Vask::create(type, {{"pkt", packet(Bytes(size), 0)}, {"offset", 1U}});
