@@ -181,6 +181,49 @@ TEST(LacpPduTest, EachStateBitHasItsNameAndMovesNoOther) {
    }
 }
 
+// On the wire: a Marker Request from a partner, and what a port sends back, with LACP on and off.
+class MarkerTest : public SwitchTest {};
+
+TEST_F(MarkerTest, ARequestIsAnsweredWithItsOwnFieldsAndNothingElse) {
+   const std::string request = "0180c2000002 02aa00000009 8809"
+                               "02 01 01 10 0005 66778899aabb 0a0b0c0d 0000 00 00";
+   // The reserved bytes of the request carry junk, which the answer does not repeat.
+   Bytes received = fromHex(request, 124);
+   std::fill(received.begin() + 34, received.end(), 0xee);
+   const Bytes answer = fromHex("0180c2000002 020001010001 8809"
+                                "02 01 02 10 0005 66778899aabb 0a0b0c0d 0000 00 00",
+                                124);
+   play(R"(port Ethernet1
+           port Ethernet2
+           link Ethernet1 up
+           link Ethernet2 up
+           channel Port-Channel1 lacp
+           channel Port-Channel2 static
+           member Ethernet1 Port-Channel1 active
+           member Ethernet2 Port-Channel2 on
+           run 1)");
+   for (const auto port : {et1, et2}) {
+      SCOPED_TRACE(port.stringValue());
+      const auto& sent = capture(port);
+      Bytes expected = answer;
+      expected[11] = std::uint8_t(port == et1 ? 1 : 2);
+      sw().port(port).inject(received);
+      run(0.1);
+      std::vector<Bytes> markers;
+      for (const auto& frame : sent) {
+         if (frame.bytes.at(14) == 2) {
+            markers.push_back(frame.bytes);
+         }
+      }
+      EXPECT_THAT(markers, testing::ElementsAre(expected));
+      const std::string counters = "lacpCounter.portCounters[" + port.stringValue() + "].";
+      sw().lacpConfig()->counterUpdateRequestTimeIs(Vask::now());
+      EXPECT_EQ(get(counters + "statsMarkerPDUsRx") + ' ' +
+                   get(counters + "statsMarkerResponsePDUsTx"),
+                "1 1");
+   }
+}
+
 TEST(LacpPduDeathTest, AViewNeedsItsWholePdu) {
    const auto view = [](const char* type, std::size_t size) {
       return Vask::create(type, {{"pkt", packet(Bytes(size), 0)}, {"offset", 1U}});
