@@ -181,10 +181,26 @@ TEST(LacpPduTest, EachStateBitHasItsNameAndMovesNoOther) {
    }
 }
 
-// On the wire: a Marker Request from a partner, and what a port sends back, with LACP on and off.
-class MarkerTest : public SwitchTest {};
+// On the wire, with frames that a partner built.
+class WireTest : public SwitchTest {};
 
-TEST_F(MarkerTest, ARequestIsAnsweredWithItsOwnFieldsAndNothingElse) {
+TEST_F(WireTest, APartnersLacpduIsReadFieldByField) {
+   play(R"(port Ethernet1
+           link Ethernet1 up
+           channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active
+           run 1)");
+   sw().port(et1).inject(Frames::lacpdu);
+   run(0.1);
+   const std::string port = "lacpStatus.portStatus[Ethernet1].";
+   EXPECT_EQ(get(port + "partnerPort"), "(32769,00:11:22:33:44:55,2571,255,263)");
+   // In sync by its own word, 0x3d, but not with us: its partner information is not ours.
+   EXPECT_EQ(get(port + "partnerState"), "0x35");
+   EXPECT_EQ(get(port + "partnerDefaulted"), "false");
+}
+
+// A Marker Request is answered with LACP on and off.
+TEST_F(WireTest, AMarkerRequestIsAnsweredWithItsOwnFieldsAndNothingElse) {
    const std::string request = "0180c2000002 02aa00000009 8809"
                                "02 01 01 10 0005 66778899aabb 0a0b0c0d 0000 00 00";
    // The reserved bytes of the request carry junk, which the answer does not repeat.
