@@ -101,6 +101,64 @@ TEST_F(ActivationTest, AnUnconfiguredModeKeepsTheMachine) {
    EXPECT_EQ(get(members), "Ethernet1");
 }
 
+// Everything of a port-channel that its partner or its hardware would feel change, as it changes.
+struct Flaps : Vask::PtrInterface {
+   struct VaskLag : Vask::Watcher<const Interface::EthLagIntfStatus, Flaps> {
+      using Watcher::Watcher;
+      void onMember(Brix::IntfId port) override { owner().seen("member " + port.stringValue()); }
+      void onMembersAreActive() override { owner().seen("membersAreActive"); }
+   };
+   struct VaskAgg : Vask::Watcher<const Lacp::LacpAggStatus, Flaps> {
+      using Watcher::Watcher;
+      void onAggregate(Brix::IntfId port) override {
+         owner().seen("aggregate " + port.stringValue());
+      }
+   };
+   struct VaskPort : Vask::Watcher<const Lacp::LacpIntfStatus, Flaps> {
+      using Watcher::Watcher;
+      void onMuxSmState() override { owner().seen("mux " + notifier().intfId().stringValue()); }
+      void onAllowToWarmup() override {
+         owner().seen("warm-up " + notifier().intfId().stringValue());
+      }
+   };
+
+   Flaps(const Host::Switch& sw, const std::string& name) :
+      name(name), lag(*this, sw.finalEthLagIntfStatusDir()->intfStatus(po1)),
+      agg(*this, sw.lacpStatus()->lagStatus(po1)->agg()),
+      ports{VaskPort(*this, sw.lacpStatus()->portStatus(et1)),
+            VaskPort(*this, sw.lacpStatus()->portStatus(et2))} {}
+
+   void seen(const std::string& what) { changes.push_back(name + ' ' + what); }
+
+   std::string name;
+   VaskLag lag;
+   VaskAgg agg;
+   std::array<VaskPort, 2> ports;
+   std::vector<std::string> changes;
+};
+
+// A partner must not notice that the agent stopped, not even for a moment: the LACPDUs go on, and
+// the new agent takes over where the old one left off.
+TEST_F(ActivationTest, ARestartFlapsNothingAtEitherEnd) {
+   bringUp("lacp");
+   const std::string standby = "set lacpConfig.lacpPCConfig[Port-Channel1].stayInStandby ";
+   for (const auto& [minLinks, warm] : {std::pair("0", false), {"2", false}, {"2", true}}) {
+      SCOPED_TRACE(std::string("min-links ") + minLinks + (warm ? ", warm" : ""));
+      const std::string channel = std::string("channel Port-Channel1 lacp min-links=") + minLinks;
+      play(channel + "\nswitch right\n" + channel + "\nswitch left\n" + standby +
+           (warm ? "true" : "false") + "\nrun 5");
+      const auto agg = sw().lacpStatus()->lagStatus(po1)->agg();
+      const auto left = Vask::make<Flaps>(sw("left"), "left");
+      const auto right = Vask::make<Flaps>(sw("right"), "right");
+      play("agent stop\nrun 5\nagent start\nrun 10");
+      EXPECT_THAT(left->changes, IsEmpty());
+      EXPECT_THAT(right->changes, IsEmpty());
+      EXPECT_EQ(sw().lacpStatus()->lagStatus(po1)->agg(), agg);
+      EXPECT_EQ(get(members), "Ethernet1 Ethernet2");
+      EXPECT_EQ(get("lacpStatus.portStatus[Ethernet1].allowToWarmup"), warm ? "true" : "false");
+   }
+}
+
 // ---- With the test in the place of the engine and of member selection --------------------------
 
 class LacpActivationTest : public PlatformTest {

@@ -151,6 +151,95 @@ TEST(LacpPduTest, AViewReadsAndWritesThePacketThroughTheGenericInterface) {
    EXPECT_EQ(at("actorKey").text(), "2571");
 }
 
+// Each state bit by the name under which the generic interface shows it, in either TLV.
+TEST(LacpPduTest, EachStateBitHasItsNameAndMovesNoOther) {
+   const auto pkt = packet(Frames::lacpdu, 14);
+   const auto view = Vask::create("Lacp::LacpPduWrapper", {{"pkt", pkt}, {"offset", 0U}});
+   const auto at = [&](const std::string& text) { return Vask::Path(view, text); };
+   for (const auto& [name, mask] : std::map<std::string, int>{
+           {"stateActivity", 0x01},
+           {"stateTimeout", 0x02},
+           {"stateAggregation", 0x04},
+           {"stateSynchronization", 0x08},
+           {"stateCollecting", 0x10},
+           {"stateDistributing", 0x20},
+           {"stateDefaulted", 0x40},
+           {"stateExpired", 0x80},
+        }) {
+      for (const std::string tlv : {"actor", "partner"}) {
+         SCOPED_TRACE(tlv + '.' + name);
+         const std::size_t offset = tlv == "actor" ? 14 + 18 : 14 + 38;
+         pkt->data()[offset] = 0x00;
+         EXPECT_EQ(at(tlv + '.' + name).text(), "false");
+         at(tlv + '.' + name).textIs("true");
+         EXPECT_EQ(pkt->data()[offset], mask);
+         pkt->data()[offset] = 0xff;
+         EXPECT_EQ(at(tlv + '.' + name).text(), "true");
+         at(tlv + '.' + name).textIs("false");
+         EXPECT_EQ(pkt->data()[offset], 0xff ^ mask);
+      }
+   }
+}
+
+// On the wire, with frames that a partner built.
+class WireTest : public SwitchTest {};
+
+TEST_F(WireTest, APartnersLacpduIsReadFieldByField) {
+   play(R"(port Ethernet1
+           link Ethernet1 up
+           channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active
+           run 1)");
+   sw().port(et1).inject(Frames::lacpdu);
+   run(0.1);
+   const std::string port = "lacpStatus.portStatus[Ethernet1].";
+   EXPECT_EQ(get(port + "partnerPort"), "(32769,00:11:22:33:44:55,2571,255,263)");
+   // In sync by its own word, 0x3d, but not with us: its partner information is not ours.
+   EXPECT_EQ(get(port + "partnerState"), "0x35");
+   EXPECT_EQ(get(port + "partnerDefaulted"), "false");
+}
+
+// A Marker Request is answered with LACP on and off.
+TEST_F(WireTest, AMarkerRequestIsAnsweredWithItsOwnFieldsAndNothingElse) {
+   const std::string request = "0180c2000002 02aa00000009 8809"
+                               "02 01 01 10 0005 66778899aabb 0a0b0c0d 0000 00 00";
+   // The reserved bytes of the request carry junk, which the answer does not repeat.
+   Bytes received = fromHex(request, 124);
+   std::fill(received.begin() + 34, received.end(), 0xee);
+   const Bytes answer = fromHex("0180c2000002 020001010001 8809"
+                                "02 01 02 10 0005 66778899aabb 0a0b0c0d 0000 00 00",
+                                124);
+   play(R"(port Ethernet1
+           port Ethernet2
+           link Ethernet1 up
+           link Ethernet2 up
+           channel Port-Channel1 lacp
+           channel Port-Channel2 static
+           member Ethernet1 Port-Channel1 active
+           member Ethernet2 Port-Channel2 on
+           run 1)");
+   for (const auto port : {et1, et2}) {
+      SCOPED_TRACE(port.stringValue());
+      const auto& sent = capture(port);
+      Bytes expected = answer;
+      expected[11] = std::uint8_t(port == et1 ? 1 : 2);
+      sw().port(port).inject(received);
+      run(0.1);
+      std::vector<Bytes> markers;
+      for (const auto& frame : sent) {
+         if (frame.bytes.at(14) == 2) {
+            markers.push_back(frame.bytes);
+         }
+      }
+      EXPECT_THAT(markers, testing::ElementsAre(expected));
+      const std::string counters = "lacpCounter.portCounters[" + port.stringValue() + "].";
+      sw().lacpConfig()->counterUpdateRequestTimeIs(Vask::now());
+      EXPECT_EQ(get(counters + "statsMarkerPDUsRx") + ' ' +
+                   get(counters + "statsMarkerResponsePDUsTx"),
+                "1 1");
+   }
+}
+
 TEST(LacpPduDeathTest, AViewNeedsItsWholePdu) {
    const auto view = [](const char* type, std::size_t size) {
       return Vask::create(type, {{"pkt", packet(Bytes(size), 0)}, {"offset", 1U}});
