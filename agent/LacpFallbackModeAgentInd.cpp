@@ -38,6 +38,9 @@ void LacpFallbackIndActivateMemberSm::doCleanup() {
 }
 
 void LacpFallbackIndActivateMemberSm::handleFallback() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    if (fallbackEnabled() != LagFallbackType::fallbackIndividual) {
       VASK_TRACE(9, "   LacpActivateMemberSm is producing active subset");

@@ -117,6 +117,9 @@ void LacpFallbackSm::handleFallbackTimer() {
 }
 
 void LacpFallbackSm::handleAdminEnabled() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    if (!lagIntfConfig()->adminEnabled()) {
       VASK_TRACE(8, "Lag interface being shut. Don't do anything to fallback SM");
@@ -140,6 +143,10 @@ void LacpFallbackSm::handleLacpPdu() {
 // At the slow rate a partner may well be silent for longer than the timeout, and still be current.
 void LacpFallbackSm::handleTimeout() {
    VASK_TRACE_ENTRY(intfId());
+   if (!initialized()) {
+      VASK_TRACE(8, __PRETTY_FUNCTION__, " not initialized");
+      return;
+   }
    lagIntfStatus()->debugFallbackSmStateIs(LagFallbackState::evaluating);
    if (startTime() == Vask::endOfTime) {
       VASK_TRACE(8, __PRETTY_FUNCTION__, " start time not set");
@@ -242,6 +249,9 @@ void LacpFallbackSm::handleFallbackMismatchTimer() {
 
 // Logs once: a mismatch that lasts is timed again only when either value changes.
 void LacpFallbackSm::handleFallbackMismatchTimeout() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    if (fallbackMismatchStartTime() != Vask::endOfTime) {
       stopMismatchTimer();

@@ -144,6 +144,13 @@ TEST_F(LacpFallbackTest, ADeletedConfigurationLeavesNoFallbackInAStatusThatStays
    sw().ethLagIntfConfigDir()->intfConfigDel(po1);
    EXPECT_FALSE(inFallback());
    EXPECT_FALSE(sw().status()->phyIntf(et1)->fallbackIndividual());
+
+   // A plain LACP port-channel of the same name aggregates.
+   play(R"(channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active)");
+   serverSpeaksOn("Ethernet1");
+   run(4);
+   EXPECT_EQ(members(), "Ethernet1");
 }
 
 TEST_F(LacpFallbackTest, AReplacedConfigurationTakesOverTheFallbackInForce) {
