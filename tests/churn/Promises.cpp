@@ -127,6 +127,12 @@ void checkCables(const std::vector<Host::Switch*>& switches) {
       require(port->peer() && ends.at(port->peer()).lacp, *near.sw, intfId,
               "a partner that is not there");
       const End& far = ends.at(port->peer());
+      // An end that has just been switched off says nothing more, and the other holds what it last
+      // heard until that times out. Two port-channels of one switch that contend for the last
+      // place of a group do that to each other for ever.
+      if (far.lacp->rxSmState() == Lacp::RxSmState::rxSmLacpDisabled_) {
+         continue;
+      }
       require(near.lacp->partnerPort() == far.lacp->actorPort(), *near.sw, intfId,
               "mistakes its partner");
       require(isDistributing(near) == isDistributing(far), *near.sw, intfId,
