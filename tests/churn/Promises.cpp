@@ -127,10 +127,11 @@ void checkCables(const std::vector<Host::Switch*>& switches) {
       require(port->peer() && ends.at(port->peer()).lacp, *near.sw, intfId,
               "a partner that is not there");
       const End& far = ends.at(port->peer());
-      // An end that has just been switched off says nothing more, and the other holds what it last
-      // heard until that times out. Two port-channels of one switch that contend for the last
-      // place of a group do that to each other for ever.
-      if (far.lacp->rxSmState() == Lacp::RxSmState::rxSmLacpDisabled_) {
+      // An end that hears nothing, perhaps because it has just been switched off, may well say
+      // nothing either, and the other holds what it last heard until that times out. Two
+      // port-channels of one switch that contend for the last place of a group, or a fallback that
+      // takes it, go on doing that to each other.
+      if (!isCurrent(far) && !isDistributing(far)) {
          continue;
       }
       require(near.lacp->partnerPort() == far.lacp->actorPort(), *near.sw, intfId,
