@@ -1,4 +1,4 @@
-.PHONY: all run test fuzz bench format packages
+.PHONY: all run test fuzz bench tidy format packages
 FUZZ_SECONDS ?= 10
 all:
 	cmake --preset release && cmake --build --preset release
@@ -11,6 +11,9 @@ fuzz:
 	cmake --preset fuzz && cmake --build --preset fuzz && tools/fuzz $(FUZZ_SECONDS)
 bench: packages
 	$(MAKE) all && cmake --build --preset release --target lag-bench && build/bench/lag-bench
+tidy:
+	@tools/install-packages clang clang-tidy
+	tools/tidy
 format:
 	tools/format
 packages:

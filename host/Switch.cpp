@@ -53,7 +53,8 @@ Switch::Switch(Vask::Name name, std::uint8_t number) : AgentInputs(name), number
    });
 }
 
-Switch::~Switch() {
+// A tear-down that fails has nothing to go back to, so its exception may end the process.
+Switch::~Switch() { // NOLINT(bugprone-exception-escape)
    if (lagRoot_) {
       stopAgent();
    }

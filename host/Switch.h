@@ -66,7 +66,7 @@ class Switch : public AgentInputs {
 
    // The number, from 1, goes into the switch's addresses. The agent is not started yet.
    Switch(Vask::Name name, std::uint8_t number);
-   ~Switch() override;
+   ~Switch() override; // NOLINT(bugprone-exception-escape): see its definition
 
    void startAgent();
    void stopAgent();

@@ -293,7 +293,7 @@ TEST_F(LiveTest, AScriptMayBeAFileAndNeedMoreSocketsThanTheSoftLimit) {
 
    rlimit limit{};
    getrlimit(RLIMIT_NOFILE, &limit);
-   const rlimit low{2 * cables, limit.rlim_max};
+   const rlimit low{rlim_t{2} * cables, limit.rlim_max};
    setrlimit(RLIMIT_NOFILE, &low);
    LiveHost host(file);
    setrlimit(RLIMIT_NOFILE, &limit);

@@ -3,7 +3,34 @@
 #include "Vask/Register.h"
 #include "support/SwitchTest.h"
 
+namespace Testing {
+
+struct Queue : Lag::DeferWork {
+   using DeferWork::DeferWork;
+   void doWork(Brix::IntfId intfId) override {
+      done.push_back(intfId);
+      work(intfId);
+   }
+   std::vector<Brix::IntfId> done;
+   std::function<void(Brix::IntfId)> work = [](Brix::IntfId) {};
+};
+
+// A queue is its machine's child, and goes with it.
+class Machine : public Vask::PtrInterface {
+   VASK_COMPONENT(Machine, Vask::PtrInterface,
+      VASK_CHILD(queue, Queue));
+
+public:
+   explicit Machine(Inputs inputs) : inputs_(inputs) {}
+};
+
+VASK_REGISTER(Machine);
+
+} // namespace Testing
+
 namespace {
+
+using Testing::Queue;
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -85,16 +112,6 @@ TEST_F(TimerTest, RoundingNeverMakesATimerEarlyOrSkipsATick) {
    }
 }
 
-struct Queue : Lag::DeferWork {
-   using DeferWork::DeferWork;
-   void doWork(Brix::IntfId intfId) override {
-      done.push_back(intfId);
-      work(intfId);
-   }
-   std::vector<Brix::IntfId> done;
-   std::function<void(Brix::IntfId)> work = [](Brix::IntfId) {};
-};
-
 class DeferWorkTest : public PlatformTest {
 protected:
    Vask::Ptr<Queue> queue = Vask::make<Queue>(Queue::Inputs{"queue", makeWheel()});
@@ -140,21 +157,11 @@ TEST_F(DeferWorkTest, YieldsOnceItsBudgetIsSpentAndGoesOnAtTheNextTick) {
    EXPECT_FALSE(queue->inProgress());
 }
 
-// A queue is its machine's child, and goes with it.
-class Machine : public Vask::PtrInterface {
-   VASK_COMPONENT(Machine, Vask::PtrInterface,
-      VASK_CHILD(queue, Queue));
-
-public:
-   explicit Machine(Inputs inputs) : inputs_(std::move(inputs)) {}
-};
-
-VASK_REGISTER(Machine);
 
 TEST_F(DeferWorkTest, AQueueThatGoesDropsWhatIsStillQueued) {
    std::vector<Brix::IntfId> done;
    for (const bool inItsOwnWork : {false, true}) {
-      auto machine = Vask::make<Machine>(Machine::Inputs{});
+      auto machine = Vask::make<Testing::Machine>(Testing::Machine::Inputs{});
       machine->queueIs({"queue", makeWheel()})->work = [&, inItsOwnWork](Brix::IntfId intfId) {
          done.push_back(intfId);
          if (inItsOwnWork) {

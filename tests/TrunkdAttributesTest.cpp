@@ -33,7 +33,7 @@ protected:
    };
 
    auto addMember(EthLagIntfStatus& status, Brix::IntfId intfId, const Member& member) {
-      const auto port = Vask::make<Interface::EthPhyIntfStatus>(intfId);
+      auto port = Vask::make<Interface::EthPhyIntfStatus>(intfId);
       port->speedIs(EthSpeed::speed1Gbps);
       port->linkStatusIs(member.link);
       port->operStatusIs(member.oper);

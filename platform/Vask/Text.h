@@ -105,6 +105,7 @@ std::string valueToStrep(const T& value) {
       return Detail::quote(value);
    } else if constexpr (IsSet<T>) {
       std::vector<std::string> keys;
+      keys.reserve(value.size());
       for (const auto& key : value) {
          keys.push_back(valueToStrep(key));
       }

@@ -24,7 +24,7 @@ Vask::Ptr<T> existing(Vask::Ptr<T> object) {
 // A new object with every writable value of the old one.
 template <class T>
 Vask::Ptr<T> copyOf(const Vask::Ptr<T>& old) {
-   const auto copy = Vask::make<T>(old->intfId());
+   auto copy = Vask::make<T>(old->intfId());
    Vask::Value holder = copy;
    for (const Vask::Type* type = &T::staticType(); type; type = type->base) {
       for (const auto& attribute : type->attributes) {
