@@ -278,6 +278,28 @@ TEST_F(RunningMembersTest, ARestartWithoutTheInternalEntitiesDropsNoMember) {
    EXPECT_EQ(historyLength(), 2U);
 }
 
+TEST_F(MemberSelectionTest, AnLacpRestartWithoutTheInternalEntitiesDropsNoMember) {
+   // LACP lists its members again only after the engine has caught up, ticks after the start.
+   for (const char* name : {"right", "left"}) {
+      play("switch " + std::string(name) + R"(
+            port Ethernet1
+            port Ethernet2
+            channel Port-Channel1 lacp
+            member Ethernet1 Port-Channel1 active rate=fast
+            member Ethernet2 Port-Channel1 active rate=fast)");
+   }
+   play(R"(cable Ethernet1 right Ethernet1
+           cable Ethernet2 right Ethernet2
+           run 10
+           expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member Ethernet1 Ethernet2
+           agent stop)");
+   sw().status()->lagStatusDelAll();
+   sw().status()->lagConfigDelAll();
+   play("agent start\nrun 10");
+   EXPECT_EQ(members(), "Ethernet1 Ethernet2");
+   EXPECT_EQ(historyLength(), 2U);
+}
+
 // ---- The final list ----------------------------------------------------------------------------
 
 TEST_F(RunningMembersTest, TheListIsPublishedOnlyWhileItReachesMinLinks) {
@@ -313,6 +335,44 @@ TEST_F(RunningMembersTest, TheHistoryKeepsTheLastTwentyChanges) {
 }
 
 // ---- Hardware groups ---------------------------------------------------------------------------
+
+// The first port-channel to be selected holds the place from then on, and the others are shown
+// nothing that they might take up meanwhile: not at any tick, nor while it gets its members.
+TEST_F(MemberSelectionTest, TheFirstSelectionReservesAGroupsOnePlace) {
+   play(R"(group default channels=1
+           port Ethernet1
+           port Ethernet2
+           port Ethernet3
+           channel Port-Channel1 static
+           channel Port-Channel2 static
+           channel Port-Channel3 static
+           member Ethernet1 Port-Channel1 on
+           member Ethernet2 Port-Channel2 on
+           member Ethernet3 Port-Channel3 on
+           link Ethernet1 up
+           link Ethernet2 up
+           link Ethernet3 up)");
+   const std::vector<Brix::IntfId> lags = {po1, po2, Brix::IntfId("Port-Channel3")};
+   const auto count = [&](auto&& holds) { return std::count_if(lags.begin(), lags.end(), holds); };
+   bool chosen = false;
+   for (int tick = 0; tick < 20; ++tick) {
+      run(0.01);
+      SCOPED_TRACE("tick " + std::to_string(tick));
+      const auto selected = count([&](Brix::IntfId lag) {
+         return !sw().status()->lagStatus(lag)->selectedSubset().intf.empty();
+      });
+      const auto offered = count([&](Brix::IntfId lag) {
+         return !sw().status()->lagStatus(lag)->compatibleSubset()->portCollection().empty();
+      });
+      EXPECT_LE(selected, 1);
+      EXPECT_LE(count([&](Brix::IntfId lag) { return members(lag) != "none"; }), 1);
+      chosen = chosen || selected == 1;
+      if (chosen) {
+         EXPECT_EQ(offered, 1);
+      }
+   }
+   EXPECT_EQ(members(), "Ethernet1");
+}
 
 TEST_F(RunningMembersTest, BelowTheHardwareMinimumAPortChannelNeedsNoPlace) {
    const auto group = Vask::make<EthLagGroup>("default");
