@@ -1,5 +1,6 @@
 // The LACP engine where a script can't see: its log messages, the frames that it sends, and changes
 // that are undone at once.
+#include "Lag/LacpSm.h"
 #include "support/Frames.h"
 
 namespace {
@@ -199,6 +200,34 @@ TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
       EXPECT_EQ(counter(port, "statsMarkerPDUsRx"), "1");
       EXPECT_EQ(counter(port, "statsMarkerResponsePDUsTx"), "1");
    }
+}
+
+// A finding in the middle of a chain of reactions is only traced; once the event is complete it is
+// counted, and its object recorded.
+TEST_F(LacpEngineTest, TheAuditCountsAFindingOnlyOnceTheEventIsComplete) {
+   negotiate();
+   play("run 1");
+   auto& engine = dynamic_cast<Lacp::LacpSm&>(*path("lacp.agent.lacpSm").object());
+   const auto& record = *engine.auditData();
+   EXPECT_TRUE(Lacp::invariantsHold(engine, true));
+
+   const auto stray = sw().lacpStatus()->portStatusIs(et3);
+   EXPECT_TRUE(Lacp::invariantsHold(engine, false));
+   EXPECT_FALSE(record.lacpIntfStatusMissingSm(et3));
+   EXPECT_FALSE(Lacp::invariantsHold(engine, true));
+   EXPECT_EQ(record.lacpIntfStatusMissingSm(et3), stray);
+   sw().lacpStatus()->portStatusDel(et3);
+
+   // Whether the port's aggregator is changing can't be asked of a machine that isn't there.
+   const auto portSm = engine.lacpPortSm(et1);
+   const auto aggSm = portSm->aggSm();
+   portSm->aggSmIs(nullptr);
+   EXPECT_FALSE(Lacp::invariantsHold(engine, true));
+   EXPECT_EQ(record.lacpPortSmMissingAggSm(et1), portSm);
+   EXPECT_FALSE(record.lacpIntfStatusNotMemberOfAgg(et1));
+   portSm->aggSmIs(aggSm);
+   EXPECT_TRUE(Lacp::invariantsHold(engine, true));
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
 }
 
 } // namespace
