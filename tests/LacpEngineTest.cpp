@@ -202,6 +202,31 @@ TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
    }
 }
 
+// Without its Ethernet status a port has no address to answer from.
+TEST_F(LacpEngineTest, AMarkerRequestWithoutAnAddressIsCountedAndNotAnswered) {
+   play(R"(port Ethernet1
+           link Ethernet1 up
+           channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active
+           run 1)");
+   auto& engine = dynamic_cast<Lacp::LacpSm&>(*path("lacp.agent.lacpSm").object());
+   const auto ethStatus = sw().ethIntfStatusDir()->intfStatus(et1);
+   sw().ethIntfStatusDir()->intfStatusDel(et1);
+   engine.handleEthDevPam(et1);
+   ASSERT_TRUE(engine.lacpPortSm(et1)->pam());
+   ASSERT_FALSE(engine.lacpPortSm(et1)->ethIntfStatus());
+
+   const auto& sent = capture(et1);
+   sw().port(et1).inject(Frames::fromHex("0180c2000002 020001aa0007 8809"
+                                         "02 01 01 10 0203 0a0b0c0d0e0f 11223344 0000 00 00",
+                                         124));
+   play("run 0.1");
+   EXPECT_THAT(sent, IsEmpty());
+   EXPECT_EQ(counter(et1, "statsMarkerPDUsRx"), "1");
+   EXPECT_EQ(counter(et1, "statsMarkerResponsePDUsTx"), "0");
+   sw().ethIntfStatusDir()->intfStatusIs(et1, ethStatus);
+}
+
 // A finding in the middle of a chain of reactions is only traced; once the event is complete it is
 // counted, and its object recorded.
 TEST_F(LacpEngineTest, TheAuditCountsAFindingOnlyOnceTheEventIsComplete) {
