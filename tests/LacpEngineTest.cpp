@@ -25,6 +25,13 @@ public:
          ports_.emplace_back(std::make_unique<Port>(*owner_, port));
          ports_.back()->seen = &seen;
       }
+      for (const auto& lag : status->lagStatus().values()) {
+         bindings_.emplace_back(std::make_unique<Binding>(*owner_, lag));
+         bindings_.back()->seen = &seen;
+      }
+      directories_.emplace_back(
+         std::make_unique<Directory>(*owner_, sw.finalEthLagIntfStatusDir()));
+      directories_.back()->seen = &seen;
       for (const auto& lag : sw.finalEthLagIntfStatusDir()->intfStatus().values()) {
          members_.emplace_back(std::make_unique<Members>(*owner_, lag));
          members_.back()->seen = &seen;
@@ -43,6 +50,15 @@ private:
    struct Aggregators : Recorder<Lacp::LacpStatus> {
       using Recorder::Recorder;
       void onAggStatus(const Lacp::LagId&) override { note("aggStatus"); }
+      void onPortStatus(Brix::IntfId port) override { note("portStatus " + port.stringValue()); }
+   };
+   struct Binding : Recorder<Lacp::LacpLagStatus> {
+      using Recorder::Recorder;
+      void onAgg() override { note("agg"); }
+   };
+   struct Directory : Recorder<Interface::EthLagIntfStatusDir> {
+      using Recorder::Recorder;
+      void onIntfStatus(Brix::IntfId lag) override { note("intfStatus " + lag.stringValue()); }
    };
    struct Aggregate : Recorder<Lacp::LacpAggStatus> {
       using Recorder::Recorder;
@@ -61,6 +77,8 @@ private:
    Vask::Ptr<Vask::PtrInterface> owner_;
    std::vector<std::unique_ptr<Aggregators>> aggregators_;
    std::vector<std::unique_ptr<Aggregate>> aggregates_;
+   std::vector<std::unique_ptr<Binding>> bindings_;
+   std::vector<std::unique_ptr<Directory>> directories_;
    std::vector<std::unique_ptr<Port>> ports_;
    std::vector<std::unique_ptr<Members>> members_;
 };
