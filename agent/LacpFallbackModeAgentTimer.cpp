@@ -17,7 +17,7 @@ const Vask::TraceHandle traceHandle("TrunkdFallbackMode");
 
 const Vask::LogHandle fallbackStaticLog{
    .name = "LACP_FALLBACK_STATIC",
-   .severity = 5,
+   .severity = Vask::severityNotice,
    .format = "Activating one member of interface %s without successful LACP negotiation.",
    .explanation = "The LACP fallback timer expired on a port-channel interface because no LACP "
                   "messages were received on any of its member interfaces. Will attempt to make "
@@ -29,7 +29,7 @@ const Vask::LogHandle fallbackStaticLog{
 // Log filters match on the text, so its spelling stays as it is.
 const Vask::LogHandle fallbackIndividualLog{
    .name = "LACP_FALLBACK_INDIVIDUAL",
-   .severity = 5,
+   .severity = Vask::severityNotice,
    .format = "Activating members of interface %s as individual switchports without sucessful LACP "
              "negotation",
    .explanation = "The LACP fallback timer expired on a port-channel interface because no LACP "
@@ -40,7 +40,7 @@ const Vask::LogHandle fallbackIndividualLog{
 
 const Vask::LogHandle fallbackInactiveLog{
    .name = "LACP_FALLBACK_INACTIVE",
-   .severity = 5,
+   .severity = Vask::severityNotice,
    .format = "Reverting to normal LACP negotiation on interface %s.",
    .explanation = "An LACP message was received on a member interface of a port-channel after LACP "
                   "fallback mode became active.  When this happens, LACP fallback mode is "
@@ -50,7 +50,7 @@ const Vask::LogHandle fallbackInactiveLog{
 
 const Vask::LogHandle fallbackMismatchLog{
    .name = "LACP_FALLBACK_MISMATCH",
-   .severity = 4,
+   .severity = Vask::severityWarning,
    .format = "Unable to enter fallback mode on interface %s due to mismatched fallback "
              "configuration with MLAG peer.",
    .explanation = "The port-channel is unable to enter fallback mode because the peer and local "

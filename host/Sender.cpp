@@ -12,6 +12,9 @@ using Lacp::LacpState;
 constexpr double fastPeriodicTime = 1;
 constexpr double slowPeriodicTime = 30;
 
+// The Slow Protocols subtype of LACP.
+constexpr std::uint8_t lacpSubtype = 1;
+
 enum TlvType : std::uint8_t { actorTlv = 1, partnerTlv = 2, collectorTlv = 3 };
 
 struct Information {
@@ -39,7 +42,7 @@ struct Collector {
 
 struct Lacpdu {
    Brix::EthHdr header;
-   std::uint8_t subtype = 1;
+   std::uint8_t subtype = lacpSubtype;
    std::uint8_t version = 1;
    Information actor;
    Information partner;

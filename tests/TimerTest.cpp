@@ -157,7 +157,6 @@ TEST_F(DeferWorkTest, YieldsOnceItsBudgetIsSpentAndGoesOnAtTheNextTick) {
    EXPECT_FALSE(queue->inProgress());
 }
 
-
 TEST_F(DeferWorkTest, AQueueThatGoesDropsWhatIsStillQueued) {
    std::vector<Brix::IntfId> done;
    for (const bool inItsOwnWork : {false, true}) {

@@ -36,7 +36,6 @@ private:
    Octets octets_{};
 };
 
-using NetU8 = NetWord<std::uint8_t>;
 using NetU16 = NetWord<std::uint16_t>;
 using NetU32 = NetWord<std::uint32_t>;
 

@@ -10,7 +10,7 @@ namespace {
 
 const Vask::LogHandle deviceNotChanged{
    .name = "KERNEL_DEVICE_NOT_CHANGED",
-   .severity = 4,
+   .severity = Vask::severityWarning,
    .format = "A kernel device does not follow its interface: %s",
    .explanation = "The MTU or the oper state of a kernel network device could not be set.",
    .recommendedAction = "Remove the cause that the message names. The interface's next change "

@@ -34,12 +34,12 @@ void Clock::startReal() {
    start_ = now();
 }
 
-double Clock::now() {
+double Clock::now() const {
    if (real_) {
       const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
       return std::chrono::duration<double>(sinceBoot).count();
    }
-   return virtualNow_ += readingCost_;
+   return virtualNow_;
 }
 
 void Clock::advanceTo(double time) {

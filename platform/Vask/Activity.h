@@ -30,12 +30,10 @@ public:
    void startReal();
 
    bool isReal() const { return real_; }
-   double now();
-   double elapsed() { return now() - start_; }
+   double now() const;
+   double elapsed() const { return now() - start_; }
    // Moves virtual time forward, as the loop does, or as work would that takes time.
    void advanceTo(double time);
-   // Makes every reading of virtual time cost that much, to exercise time budgets.
-   void readingCostIs(double seconds) { readingCost_ = seconds; }
 
 private:
    static constexpr double virtualStart = 1000.0;
@@ -43,7 +41,6 @@ private:
    bool real_ = false;
    double start_ = virtualStart;
    double virtualNow_ = virtualStart;
-   double readingCost_ = 0;
 };
 
 // A call that the loop makes once, at or after a given time, and never from inside arm(). Alarms of

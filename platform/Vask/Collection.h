@@ -84,9 +84,6 @@ class Collection {
    };
 
 public:
-   using Key = K;
-   using Mapped = V;
-
    Collection() = default;
    Collection(const Collection&) = delete;
    Collection& operator=(const Collection&) = delete;

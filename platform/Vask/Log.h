@@ -11,9 +11,12 @@ namespace Vask {
 inline constexpr const char* NoActionRequired =
    "No action is required -- this message is for information only.";
 
+// The severities of syslog that messages have.
+enum Severity { severityWarning = 4, severityNotice = 5 };
+
 struct LogHandle {
    const char* name;
-   int severity;       // As in syslog: 4 is a warning, 5 a notice.
+   Severity severity;
    const char* format; // With one "%s".
    const char* explanation;
    const char* recommendedAction;

@@ -16,7 +16,7 @@ const Vask::TraceHandle traceHandle("Lacp");
 
 const Vask::LogHandle actorChurnLog{
    .name = "LACP_ACTOR_CHURN",
-   .severity = 4,
+   .severity = Vask::severityWarning,
    .format = "LACP Actor Churn Detected on %s",
    .explanation = "LACP could not come to a decision on an aggregate",
    .recommendedAction =
@@ -27,7 +27,7 @@ const Vask::LogHandle actorChurnLog{
 
 const Vask::LogHandle partnerChurnLog{
    .name = "LACP_PARTNER_CHURN",
-   .severity = 4,
+   .severity = Vask::severityWarning,
    .format = "LACP Partner Churn Detected on %s",
    .explanation = "LACP could not come to a decision on an aggregate",
    .recommendedAction =

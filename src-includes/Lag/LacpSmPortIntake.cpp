@@ -13,7 +13,7 @@ const Vask::TraceHandle pktTraceHandle("LacpPkt");
 
 const Vask::LogHandle dot1qLog{
    .name = "LACP_RXDOT1QPKT",
-   .severity = 4,
+   .severity = Vask::severityWarning,
    .format = "An 802.1Q tagged LACP packet was received and discarded on interface %s.",
    .explanation =
       "The switch received an 802.1Q tagged LACP packet. Quorvex Networks switches drop these "
