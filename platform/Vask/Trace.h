@@ -26,7 +26,6 @@ public:
    TraceHandle& operator=(const TraceHandle&) = delete;
    ~TraceHandle();
 
-   const char* facility() const { return facility_; }
    bool enabled(int level) const { return (levels_ >> level & 1U) != 0; }
    template <class... Pieces>
    [[gnu::cold]] void write(int level, Pieces... pieces) const {

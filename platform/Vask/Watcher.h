@@ -56,8 +56,6 @@ class Watchers {
 public:
    using Target = typename W::Target;
 
-   bool empty() const { return watchers_.empty(); }
-   std::size_t size() const { return watchers_.size(); }
    bool contains(const Key& key) const { return watchers_.contains(key); }
    auto keys() const { return watchers_.keys(); }
    // The watcher itself, for one that keeps state of its own; null for a missing key.
