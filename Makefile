@@ -1,3 +1,4 @@
+# Shortcuts for the presets: build, play an example, test, fuzz, measure, tidy and format.
 .PHONY: all run test fuzz bench tidy format packages
 FUZZ_SECONDS ?= 10
 all:
