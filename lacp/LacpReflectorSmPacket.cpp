@@ -18,11 +18,6 @@ constexpr Brix::EthAddr reflectorSystem{{0x00, 0x12, 0x34, 0x56, 0x78, 0x90}};
 constexpr std::size_t shortestFrame = sizeof(EthHdr) + SlowPdu::slowPduMaxSize;
 constexpr std::uint8_t mostAnswersInWindow = 3;
 
-bool hasRightLengths(const LacpPdu& pdu) {
-   return pdu.actorLen() == LacpPdu::actorTlvLen && pdu.partnerLen() == LacpPdu::partnerTlvLen &&
-          pdu.collectorLen() == LacpPdu::collectorTlvLen && pdu.terminatorLen() == 0;
-}
-
 // A passive partner that is always one step ahead of the sender's mux machine.
 LacpState reflectedState(LacpState sent) {
    using enum LacpState::Flag;
@@ -92,7 +87,7 @@ void LacpReflectorSm::handlePamReadable() {
 void LacpReflectorSm::handleLacpPdu(const Pkt::Ptr& pkt) {
    VASK_TRACE_ENTRY(intfId());
    const auto* pdu = pkt->front<LacpPdu>();
-   if (!pdu || !hasRightLengths(*pdu)) {
+   if (!pdu || !pdu->hasRightLengths()) {
       portCounters()->statsIllegalRxInc();
       return;
    }

@@ -201,6 +201,12 @@ struct LacpPdu {
    void partnerIs(const LacpInformation& value) { partner = value; }
    void collectorIs(const LacpCollectorInformation& value) { collector = value; }
    void terminatorIs(const LacpTerminator& value) { terminator = value; }
+
+   // The version and the TLVs' types are not looked at, so that later versions are understood.
+   bool hasRightLengths() const {
+      return actorLen() == actorTlvLen && partnerLen() == partnerTlvLen &&
+             collectorLen() == collectorTlvLen && terminatorLen() == 0;
+   }
 };
 
 // Unlike the TLVs of LACP, it is not born with its length.

@@ -29,12 +29,6 @@ const Vask::LogHandle dot1qLog{
 
 constexpr std::size_t slowFrameSize = sizeof(Brix::EthHdr) + SlowPdu::slowPduMaxSize;
 
-// The version and the TLVs' types are not looked at, so that later versions are understood.
-bool hasRightLengths(const LacpPdu& pdu) {
-   return pdu.actorLen() == LacpPdu::actorTlvLen && pdu.partnerLen() == LacpPdu::partnerTlvLen &&
-          pdu.collectorLen() == LacpPdu::collectorTlvLen && pdu.terminatorLen() == 0;
-}
-
 // A slow-protocols frame from that port, with its zeroed PDU area in front; null if none is left.
 Brix::Pkt::Ptr getPkt(const Interface::EthIntfStatus& port) {
    LACP_TRACE_ENTRY_FOR(port.intfId());
@@ -109,7 +103,7 @@ void LacpPortSm::preProcessLacpPdu(const Brix::Pkt::Ptr& pkt) {
                     " since LACP is not enabled");
       return;
    }
-   if (!hasRightLengths(pdu)) {
+   if (!pdu.hasRightLengths()) {
       dropIllegal("Dropping bad LACP pdu rx on port ");
       return;
    }
