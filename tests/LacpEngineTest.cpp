@@ -245,6 +245,21 @@ TEST_F(LacpEngineTest, AMarkerRequestWithoutAnAddressIsCountedAndNotAnswered) {
    sw().ethIntfStatusDir()->intfStatusIs(et1, ethStatus);
 }
 
+// A port can vanish with the hardware while it is still configured into its port-channel. Switching
+// LACP off on the way out gives it another LAG id, which must not be left recorded for that
+// port-channel.
+TEST_F(LacpEngineTest, APortThatVanishesLeavesNoLagIdBehind) {
+   negotiate();
+   play("run 1");
+   ASSERT_EQ(get("lacp.agent.lacpSm.lagIdLag"),
+             "((32768,02:00:00:00:01:00,1,0,0),(32768,02:00:00:00:02:00,1,0,0))");
+   for (const auto port : {et1, et2}) {
+      sw().ethPhyIntfStatusDir()->intfStatusDel(port);
+   }
+   ASSERT_EQ(get("lacpStatus.portStatus"), "none");
+   EXPECT_EQ(get("lacp.agent.lacpSm.lagIdLag"), "none");
+}
+
 // A finding in the middle of a chain of reactions is only traced; once the event is complete it is
 // counted, and its object recorded.
 TEST_F(LacpEngineTest, TheAuditCountsAFindingOnlyOnceTheEventIsComplete) {
