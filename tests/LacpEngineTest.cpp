@@ -185,6 +185,33 @@ TEST_F(LacpEngineTest, ARestartAtTheFastRateChangesNothingOnEitherSide) {
    }
 }
 
+// On a switch whose packet access is opened later than here, the restarted ports still have their
+// links: the agreement with the partner stands, and nothing changes.
+TEST_F(LacpEngineTest, ARestartBeforeThePacketAccessIsOpenChangesNothing) {
+   negotiate();
+   play("run 5\nagent stop");
+   Flaps flaps(sw());
+   const std::string name = sw().name();
+   const Vask::SystemScope scope(name);
+   const auto engine = Vask::make<Lacp::LacpSm>(Lacp::LacpSm::Inputs{
+      .config = sw().lacpConfig(),
+      .brConfig = sw().bridgingConfig(),
+      .status = sw().lacpStatus(),
+      .counters = sw().lacpCounter(),
+      .txCounters = sw().txCounters(),
+      .ethIntfStatusDir = sw().ethIntfStatusDir(),
+      .ethDevPamCollection = Vask::make<Interface::EthDevPamCollection>("notYetOpen"),
+      .pamDesiredIntfDir = Vask::make<Interface::PamDesiredIntfDir>("requested"),
+   });
+   ASSERT_TRUE(engine->fullyInitialized());
+   EXPECT_FALSE(engine->lacpPortSm(et1)->pam());
+   EXPECT_THAT(flaps.seen, IsEmpty());
+   EXPECT_EQ(get("lacpStatus.aggStatus[((32768,02:00:00:00:01:00,1,0,0),"
+                 "(32768,02:00:00:00:02:00,1,0,0))].aggregate"),
+             "Ethernet1 Ethernet2");
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
+}
+
 // The requester's port, system and transaction id go back as they came, with LACP on or off.
 TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
    play(R"(port Ethernet1
