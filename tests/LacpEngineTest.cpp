@@ -212,6 +212,28 @@ TEST_F(LacpEngineTest, ARestartBeforeThePacketAccessIsOpenChangesNothing) {
    EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
 }
 
+// A port on standby has no place in the aggregate. An engine that stopped without taking it out
+// leaves it there, and the next one does so before it counts as started.
+TEST_F(LacpEngineTest, ARestartTakesAStandbyPortOutOfTheAggregate) {
+   negotiate();
+   play("run 5\nagent stop");
+   const auto agg = *sw().lacpStatus()->aggStatus().values().begin();
+   const auto port = sw().lacpStatus()->portStatus(et2);
+   agg->selectedDel(et2);
+   agg->standbyIs(port);
+   port->selectedIs(Lacp::SelectedState::STANDBY);
+   port->muxSmStateIs(Lacp::MuxSmState::muxSmDetached_);
+   ASSERT_TRUE(agg->aggregate(et2));
+
+   play("agent start");
+   EXPECT_EQ(get("lacpStatus.aggStatus[((32768,02:00:00:00:01:00,1,0,0),"
+                 "(32768,02:00:00:00:02:00,1,0,0))].aggregate"),
+             "Ethernet1");
+   play("expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member Ethernet1 Ethernet2 "
+        "within 3");
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
+}
+
 // The requester's port, system and transaction id go back as they came, with LACP on or off.
 TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
    play(R"(port Ethernet1
