@@ -185,6 +185,55 @@ TEST_F(LacpEngineTest, ARestartAtTheFastRateChangesNothingOnEitherSide) {
    }
 }
 
+// On a switch whose packet access is opened later than here, the restarted ports still have their
+// links: the agreement with the partner stands, and nothing changes.
+TEST_F(LacpEngineTest, ARestartBeforeThePacketAccessIsOpenChangesNothing) {
+   negotiate();
+   play("run 5\nagent stop");
+   Flaps flaps(sw());
+   const std::string name = sw().name();
+   const Vask::SystemScope scope(name);
+   const auto engine = Vask::make<Lacp::LacpSm>(Lacp::LacpSm::Inputs{
+      .config = sw().lacpConfig(),
+      .brConfig = sw().bridgingConfig(),
+      .status = sw().lacpStatus(),
+      .counters = sw().lacpCounter(),
+      .txCounters = sw().txCounters(),
+      .ethIntfStatusDir = sw().ethIntfStatusDir(),
+      .ethDevPamCollection = Vask::make<Interface::EthDevPamCollection>("notYetOpen"),
+      .pamDesiredIntfDir = Vask::make<Interface::PamDesiredIntfDir>("requested"),
+   });
+   ASSERT_TRUE(engine->fullyInitialized());
+   EXPECT_FALSE(engine->lacpPortSm(et1)->pam());
+   EXPECT_THAT(flaps.seen, IsEmpty());
+   EXPECT_EQ(get("lacpStatus.aggStatus[((32768,02:00:00:00:01:00,1,0,0),"
+                 "(32768,02:00:00:00:02:00,1,0,0))].aggregate"),
+             "Ethernet1 Ethernet2");
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
+}
+
+// A port on standby has no place in the aggregate. An engine that stopped without taking it out
+// leaves it there, and the next one does so before it counts as started.
+TEST_F(LacpEngineTest, ARestartTakesAStandbyPortOutOfTheAggregate) {
+   negotiate();
+   play("run 5\nagent stop");
+   const auto agg = *sw().lacpStatus()->aggStatus().values().begin();
+   const auto port = sw().lacpStatus()->portStatus(et2);
+   agg->selectedDel(et2);
+   agg->standbyIs(port);
+   port->selectedIs(Lacp::SelectedState::STANDBY);
+   port->muxSmStateIs(Lacp::MuxSmState::muxSmDetached_);
+   ASSERT_TRUE(agg->aggregate(et2));
+
+   play("agent start");
+   EXPECT_EQ(get("lacpStatus.aggStatus[((32768,02:00:00:00:01:00,1,0,0),"
+                 "(32768,02:00:00:00:02:00,1,0,0))].aggregate"),
+             "Ethernet1");
+   play("expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member Ethernet1 Ethernet2 "
+        "within 3");
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
+}
+
 // The requester's port, system and transaction id go back as they came, with LACP on or off.
 TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
    play(R"(port Ethernet1
@@ -243,6 +292,21 @@ TEST_F(LacpEngineTest, AMarkerRequestWithoutAnAddressIsCountedAndNotAnswered) {
    EXPECT_EQ(counter(et1, "statsMarkerPDUsRx"), "1");
    EXPECT_EQ(counter(et1, "statsMarkerResponsePDUsTx"), "0");
    sw().ethIntfStatusDir()->intfStatusIs(et1, ethStatus);
+}
+
+// A port can vanish with the hardware while it is still configured into its port-channel. Switching
+// LACP off on the way out gives it another LAG id, which must not be left recorded for that
+// port-channel.
+TEST_F(LacpEngineTest, APortThatVanishesLeavesNoLagIdBehind) {
+   negotiate();
+   play("run 1");
+   ASSERT_EQ(get("lacp.agent.lacpSm.lagIdLag"),
+             "((32768,02:00:00:00:01:00,1,0,0),(32768,02:00:00:00:02:00,1,0,0))");
+   for (const auto port : {et1, et2}) {
+      sw().ethPhyIntfStatusDir()->intfStatusDel(port);
+   }
+   ASSERT_EQ(get("lacpStatus.portStatus"), "none");
+   EXPECT_EQ(get("lacp.agent.lacpSm.lagIdLag"), "none");
 }
 
 // A finding in the middle of a chain of reactions is only traced; once the event is complete it is
