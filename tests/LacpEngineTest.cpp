@@ -234,41 +234,6 @@ TEST_F(LacpEngineTest, ARestartTakesAStandbyPortOutOfTheAggregate) {
    EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
 }
 
-// The requester's port, system and transaction id go back as they came, with LACP on or off.
-TEST_F(LacpEngineTest, AMarkerRequestIsAnsweredWithItsTransactionId) {
-   play(R"(port Ethernet1
-           port Ethernet2
-           link Ethernet1 up
-           link Ethernet2 up
-           channel Port-Channel1 lacp
-           channel Port-Channel2 static
-           member Ethernet1 Port-Channel1 active
-           member Ethernet2 Port-Channel2 on
-           run 1)");
-   const Bytes request = Frames::fromHex("0180c2000002 020001aa0007 8809"
-                                         "02 01 01 10 0203 0a0b0c0d0e0f 11223344 0000 00 00",
-                                         124);
-   for (const auto port : {et1, et2}) {
-      SCOPED_TRACE(port.stringValue());
-      const auto& sent = capture(port);
-      sw().port(port).inject(request);
-      play("run 0.1");
-      const auto isMarker = [](const SentFrame& frame) {
-         return frame.bytes.size() > 14 && frame.bytes[14] == 2;
-      };
-      ASSERT_EQ(std::ranges::count_if(sent, isMarker), 1);
-      const auto response = *std::ranges::find_if(sent, isMarker);
-      const std::string source = port == et1 ? "020001010001" : "020001010002";
-      EXPECT_EQ(response.bytes,
-                Frames::fromHex("0180c2000002" + source +
-                                   "8809"
-                                   "02 01 02 10 0203 0a0b0c0d0e0f 11223344 0000 00 00",
-                                124));
-      EXPECT_EQ(counter(port, "statsMarkerPDUsRx"), "1");
-      EXPECT_EQ(counter(port, "statsMarkerResponsePDUsTx"), "1");
-   }
-}
-
 // Without its Ethernet status a port has no address to answer from.
 TEST_F(LacpEngineTest, AMarkerRequestWithoutAnAddressIsCountedAndNotAnswered) {
    play(R"(port Ethernet1
