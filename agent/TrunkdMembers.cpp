@@ -25,23 +25,26 @@ bool isReady(bool initialized, const char* signature) {
 }
 
 // A queued port-channel may have lost its machine meanwhile.
-struct SetMembersSm::DeferHandleMember : DeferWorkOf<SetMembersSm> {
-   using DeferWorkOf::DeferWorkOf;
+struct DeferHandleMember : DeferWorkOf<SetMembersSm> {
+   VASK_ATTRIBUTES(DeferHandleMember, DeferWorkOf<SetMembersSm>);
    void doWork(Brix::IntfId lag) override {
-      if (const auto sm = owner()->memberSubsetSm(lag)) {
+      if (const auto sm = owner() ? owner()->memberSubsetSm(lag) : nullptr) {
          sm->deferredHandleMember();
       }
    }
 };
 
-struct SetMembersSm::DeferHandleActiveSubset : DeferWorkOf<SetMembersSm> {
-   using DeferWorkOf::DeferWorkOf;
+struct DeferHandleActiveSubset : DeferWorkOf<SetMembersSm> {
+   VASK_ATTRIBUTES(DeferHandleActiveSubset, DeferWorkOf<SetMembersSm>);
    void doWork(Brix::IntfId lag) override {
-      if (const auto sm = owner()->memberSubsetSm(lag)) {
+      if (const auto sm = owner() ? owner()->memberSubsetSm(lag) : nullptr) {
          sm->deferredHandleActiveSubset();
       }
    }
 };
+
+VASK_REGISTER(DeferHandleMember);
+VASK_REGISTER(DeferHandleActiveSubset);
 
 SetMembersSm::SetMembersSm(Inputs inputs) : inputs_(std::move(inputs)) {
    handleLagGroup();
@@ -179,7 +182,7 @@ void SetMembersSm::setMembers(Brix::IntfId lag) {
       VASK_TRACE(8, __PRETTY_FUNCTION__, " cleared ", lag);
       return;
    }
-   setMembersQueue_.push_back(lag);
+   setMembersQueueEnq(lag);
    if (!setMembersInProgress()) {
       VASK_TRACE(0, "scheduling setMembers activity for ", lag);
       setMembersInProgressIs(true);
@@ -195,9 +198,8 @@ void SetMembersSm::deferredSetMembers() {
    setMembersTimer_.disarm();
    const double start = Vask::now();
    VASK_TRACE(0, "Running deferredSetMembers");
-   while (!setMembersQueue_.empty()) {
-      const Brix::IntfId lag = setMembersQueue_.front();
-      setMembersQueue_.pop_front();
+   while (!setMembersQueue().empty()) {
+      const Brix::IntfId lag = setMembersQueueDeq();
       // Before the pass, so that a request made during it counts.
       setMembersLagDel(lag);
       setMembers(lag);

@@ -107,9 +107,6 @@ class SetMembersSm : public Vask::PtrInterface {
       void doClearLagGroupStatus(const LagGroupPtr& group, HwLagType type);
    };
 
-   struct DeferHandleMember;
-   struct DeferHandleActiveSubset;
-
    VASK_COMPONENT(SetMembersSm, Vask::PtrInterface,
       VASK_WATCHED_INPUT(configDir, VaskConfigDir)
       VASK_WATCHED_INPUT(statusDir, VaskStatusDir)
@@ -127,8 +124,9 @@ class SetMembersSm : public Vask::PtrInterface {
       VASK_CHILDREN(lagGroupLagIntfStatus, onLagGroupLagIntfStatus, Vask::Name,
                     LagGroupLagIntfStatus)
       VASK_CHILDREN(memberSubsetSm, onMemberSubsetSm, Brix::IntfId, MemberSubsetSm)
-      // The port-channels that are in setMembersQueue_.
+      // The port-channels that are in setMembersQueue.
       VASK_SET(setMembersLag, onSetMembersLag, Brix::IntfId)
+      VASK_QUEUE(setMembersQueue, Brix::IntfId)
       // A run is due or under way.
       VASK_STATE(setMembersInProgress, bool)
       ULVO_TIMER(setMembersTimer, timerWheel(), deferredSetMembers)
@@ -174,8 +172,6 @@ private:
    Vask::Ptr<LagGroupLagIntfStatus> recordOf(const Hardware::Lag::EthLagGroup& group);
    Vask::Ptr<const Hardware::Lag::EthPhyIntfLagGroup> hwEntryOf(Brix::IntfId port) const;
    LagGroupPtr namedLagGroup(Brix::IntfId port) const;
-
-   std::deque<Brix::IntfId> setMembersQueue_;
 };
 
 } // namespace Lag::Agent

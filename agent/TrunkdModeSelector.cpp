@@ -86,6 +86,8 @@ void traceSkipped(const char* work) {
 
 } // namespace
 
+VASK_REGISTER(DeferHandleAgg);
+VASK_REGISTER(DeferFinalizeMembers);
 VASK_REGISTER(DeferFinalizeMembersTestSm);
 VASK_REGISTER(LagActivateMembersSm);
 VASK_REGISTER(LacpIntfLagConfigCleanupSm);
@@ -312,12 +314,16 @@ void LagActivateMembersSm::doFinalizeMembers(Brix::IntfId lag) {
 
 void DeferHandleAgg::doWork(Brix::IntfId lag) {
    VASK_TRACE_ENTRY(lag);
-   owner()->doHandleAgg(lag);
+   if (const auto sm = owner()) {
+      sm->doHandleAgg(lag);
+   }
 }
 
 void DeferFinalizeMembers::doWork(Brix::IntfId lag) {
    VASK_TRACE_ENTRY(lag);
-   owner()->doFinalizeMembers(lag);
+   if (const auto sm = owner()) {
+      sm->doFinalizeMembers(lag);
+   }
 }
 
 DeferFinalizeMembersTestSm::DeferFinalizeMembersTestSm(Inputs inputs) :

@@ -16,13 +16,13 @@ class LagActivateMembersSm;
 
 // Rebuilds active subsets.
 struct DeferHandleAgg : DeferWorkOf<LagActivateMembersSm> {
-   using DeferWorkOf::DeferWorkOf;
+   VASK_ATTRIBUTES(DeferHandleAgg, DeferWorkOf<LagActivateMembersSm>);
    void doWork(Brix::IntfId lag) override;
 };
 
 // Decides members.
 struct DeferFinalizeMembers : DeferWorkOf<LagActivateMembersSm> {
-   using DeferWorkOf::DeferWorkOf;
+   VASK_ATTRIBUTES(DeferFinalizeMembers, DeferWorkOf<LagActivateMembersSm>);
    void doWork(Brix::IntfId lag) override;
 };
 

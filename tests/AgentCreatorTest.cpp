@@ -93,4 +93,32 @@ TEST_F(AgentCreatorTest, TearDownRunsNoHandlerAndLeavesNobodyWatching) {
                                     "Lag::Agent::ConfigInputSelector::handleInput()"));
 }
 
+TEST_F(AgentCreatorTest, EachDeferredWorkQueueHasItsOwnTypeAndName) {
+   const std::vector<std::array<std::string, 3>> queues = {
+      {"lag.agent.setMembersSm.dwHandleMember", "Lag::Agent::DeferHandleMember",
+       "DeferredHandleMember"},
+      {"lag.agent.setMembersSm.dwHandleActiveSubset", "Lag::Agent::DeferHandleActiveSubset",
+       "DeferredHandleActiveSubset"},
+      {"lag.agent.lagActivateMembersSm.dwHandleAgg", "Lag::Agent::DeferHandleAgg",
+       "DeferredHandleAgg"},
+      {"lag.agent.lagActivateMembersSm.dwFinalizeMembers", "Lag::Agent::DeferFinalizeMembers",
+       "DeferredFinalizeMembers"},
+      {"lacp.agent.lacpSm.dwLacpPduRx", "Lacp::DeferLacpPduRx", "DeferredLacpPduRx"},
+      {"lacp.agent.lacpSm.dwHandleSelection", "Lacp::DeferHandleSelection",
+       "DeferredHandleSelectionLogic"},
+   };
+   for (const auto& [at, type, name] : queues) {
+      EXPECT_EQ(path(at).object()->fwkType().name, type);
+      EXPECT_EQ(get(at + ".name"), '"' + name + '"');
+   }
+   // Built on its own, a queue has no owner to work for.
+   const auto alone =
+      Vask::create("Lag::Agent::DeferHandleMember",
+                   {{"name", std::string("alone")},
+                    {"timerWheel", Vask::Value(path("lag.agent.timerWheel").object())}});
+   Vask::call(*alone, "scheduleWork", {Vask::Value(po1)});
+   run(0.1);
+   EXPECT_EQ(Vask::Path(alone, "workDoneTotal").text(), "1");
+}
+
 } // namespace

@@ -177,4 +177,58 @@ TEST_F(DeferWorkTest, AQueueThatGoesDropsWhatIsStillQueued) {
    EXPECT_THAT(done, ElementsAre(et1));
 }
 
+TEST(QueueTest, ElementsKeepTheOrderOfTheirIndicesAlsoAcrossTheWrap) {
+   Vask::Queue<int> queue;
+   for (const int value : {10, 11, 12}) {
+      queue.enq(value);
+   }
+   EXPECT_EQ(queue.deq(), 10);
+   EXPECT_EQ(queue.metadata(), (Vask::QueueMetadata{1, 3}));
+   queue.store(7, 17); // Ahead of the tail: the next index moves past it.
+   queue.store(0, 9);  // Behind the head: it becomes the head.
+   queue.store(2, 22); // In place.
+   EXPECT_THAT(queue.keys(), ElementsAre(0, 1, 2, 7));
+   EXPECT_EQ(queue.value(2), 22);
+   EXPECT_EQ(queue.metadata(), (Vask::QueueMetadata{0, 8}));
+   queue.erase(1);
+   queue.enq(18);
+   EXPECT_THAT(queue.keys(), ElementsAre(0, 2, 7, 8));
+
+   Vask::Queue<int> wrapping;
+   wrapping.store(0xfffffffe, 1);
+   wrapping.enq(2);
+   wrapping.store(0xffffffff, 3);
+   EXPECT_THAT(wrapping.keys(), ElementsAre(0xfffffffe, 0xffffffff, 0));
+   EXPECT_EQ(wrapping.deq(), 1);
+   EXPECT_EQ(wrapping.deq(), 3);
+   EXPECT_EQ(wrapping.deq(), 2);
+   EXPECT_EQ(wrapping.deq(), 0); // Empty.
+   EXPECT_EQ(wrapping.metadata(), (Vask::QueueMetadata{1, 1}));
+}
+
+TEST_F(DeferWorkTest, TheGenericInterfaceReachesTheQueueAndItsPendingSet) {
+   const auto generic = Vask::create("Lag::DeferWork", {{"name", std::string("DeferredTest")},
+                                                        {"timerWheel", Vask::Value(makeWheel())}});
+   const auto at = [&](std::string_view text) { return Vask::Path(generic, text).text(); };
+   Vask::call(*generic, "scheduleWork", {Vask::Value(et2)});
+   Vask::call(*generic, "scheduleWork", {Vask::Value(et1)});
+   Vask::call(*generic, "scheduleWork", {Vask::Value(et2)});
+   EXPECT_EQ(at("name"), "\"DeferredTest\"");
+   EXPECT_EQ(at("deferredQueue[0]"), "Ethernet2");
+   EXPECT_EQ(at("deferredQueue[1]"), "Ethernet1");
+   EXPECT_EQ(at("deferredQueue[2]"), "none");
+   EXPECT_EQ(at("deferredQueueMetadata"), "(0,2)");
+   EXPECT_EQ(at("deferredCollection[Ethernet1]"), "true");
+   EXPECT_TRUE(generic->fwkType().create);
+}
+
+TEST(DeferWorkDeathTest, AQueueWithoutWorkOfItsOwnStops) {
+   const auto run = [] {
+      const auto queue = Vask::make<Lag::DeferWork>(Lag::DeferWork::Inputs{"bare", makeWheel()});
+      queue->scheduleWork(et1);
+      Vask::activityManager().run(0.1);
+   };
+   EXPECT_DEATH(run(), "Call to unimplemented function DeferWork::doWork");
+}
+
 } // namespace

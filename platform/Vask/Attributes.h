@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Vask/Child.h"
+#include "Vask/Queue.h"
 #include "Vask/Watcher.h"
 
 // clang-format off
@@ -61,6 +62,12 @@
 
 // The input `name`, for a component that is an entity and is named by its creator.
 #define VASK_NAME_INPUT() ((::Vask::Name name{};), (), (), (type.input("name", &Inputs::name);))
+
+// The same for a component that is not an entity, whose name() it gives.
+#define VASK_COMPONENT_NAME() \
+   ((::Vask::Name name{};), (), \
+    (::Vask::Name name() const override { return inputs_.name; }), \
+    (type.input("name", &Inputs::name); type.fixed("name", &Self::name);))
 
 // An input that is held through the nested watcher W, which starts out on it and runs nothing:
 // name(), and nameIs(object), which makes the watcher follow() another.
@@ -120,6 +127,23 @@
     (VASK_DESCRIBE_KEYED_(map, name, Key, [](Self& self, const Key& key, bool present) { \
         present ? self.name##Is(key) : self.name##Del(key); \
      });))
+
+// First in, first out, by a running index (see Queue.h): nameEnq(v), nameDeq(), name(index),
+// nameIs(index, v), nameDel(index), nameDelAll() and nameMetadata(). Nobody watches a queue.
+#define VASK_QUEUE(name, Type) \
+   ((), (), \
+    (VASK_STORAGE_(::Vask::Queue<Type> name##_) \
+     const auto& name() const { return name##_; } \
+     Type name(std::uint32_t index) const { return name##_.value(index); } \
+     ::Vask::QueueMetadata name##Metadata() const { return name##_.metadata(); } \
+     void name##Enq(Type value) { name##_.enq(std::move(value)); } \
+     Type name##Deq() { return name##_.deq(); } \
+     void name##Is(std::uint32_t index, Type value) { name##_.store(index, std::move(value)); } \
+     void name##Del(std::uint32_t index) { name##_.erase(index); } \
+     void name##DelAll() { name##_.clear(); }), \
+    (VASK_DESCRIBE_KEYED_(queue, name, std::uint32_t, \
+        [](Self& self, std::uint32_t index, const Type& value) { self.name##Is(index, value); }); \
+     type.fixed(#name "Metadata", &Self::name##Metadata);))
 
 // ---- Children (see Child.h) --------------------------------------------------------------------
 

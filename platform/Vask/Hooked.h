@@ -34,6 +34,18 @@
      }), \
     (VASK_DESCRIBE_KEYED_(collection, name, Key);))
 
+// As VASK_SET, followed by handler(key).
+#define VASK_HOOKED_SET(name, handler, Key) \
+   ((), (), \
+    (VASK_STORAGE_(::Vask::Collection<Key, bool> name##_) VASK_KEYED_(name, Key, bool) \
+     void name##Is(Key key) { \
+        if (name##_.store(key, true)) { handler(key); } \
+     } \
+     void name##Del(Key key) { \
+        if (name##_.erase(key)) { handler(key); } \
+     }), \
+    (VASK_DESCRIBE_KEYED_(collection, name, Key);))
+
 #define VASK_HOOKED_WATCHED_(name, handler, W, initial, remember) \
    VASK_STORAGE_(W name##_{*this, initial}) \
    W::Target name() const { return name##_.target(); } \

@@ -154,6 +154,13 @@ typename T::Inputs inputsFrom(const Arguments& arguments) {
    }
 }
 
+// A class that only adds behaviour to its base, and is built from the same inputs.
+template <class T>
+concept InheritsInputs = requires {
+   typename T::Base::Inputs;
+}
+&&std::is_same_v<typename T::Inputs, typename T::Base::Inputs>;
+
 // What a class's generated vaskDescribe() talks to: one method for each kind of attribute.
 template <class C>
 class Description {
@@ -165,6 +172,9 @@ public:
          type.create = [](const Arguments& arguments) -> Ptr<PtrInterface> {
             return make<C>(inputsFrom<C>(arguments));
          };
+         if constexpr (InheritsInputs<C>) {
+            type.inputs = C::Base::staticType().inputs;
+         }
       }
       if constexpr (std::is_same_v<C, Entity>) {
          description.fixed("name", &C::name);
@@ -248,6 +258,15 @@ public:
       last().isWiring = IsPtr<T>;
       last().set = [is](Value& holder, const Value& key, const Value& value) {
          is(self(holder), key.as<Key>(), value.as<T>());
+      };
+   }
+
+   template <class T, class Del, class Is>
+   void queue(const char* name, Queue<T> C::*storage, std::type_identity<std::uint32_t> indexType,
+              Del del, Is is) {
+      collection(name, storage, indexType, del);
+      last().set = [is](Value& holder, const Value& index, const Value& value) {
+         is(self(holder), index.as<std::uint32_t>(), value.as<T>());
       };
    }
 

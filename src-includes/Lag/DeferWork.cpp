@@ -1,6 +1,8 @@
 // The budgeted run of a deferred-work queue.
 #include "Lag/DeferWork.h"
 
+#include <iostream>
+
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -27,17 +29,14 @@ void DeferWork::scheduleWork(Brix::IntfId intfId) {
       return;
    }
    VASK_TRACE_ENTRY(name(), " on ", intfId);
-   if (!deferredCollection(intfId)) {
-      deferredCollectionIs(intfId);
-      enqDeferredQueue(intfId);
-   }
+   deferredCollectionIs(intfId);
 }
 
 void DeferWork::enqDeferredQueue(Brix::IntfId intfId) {
    if (!initialized() || !deferredCollection(intfId)) {
       return;
    }
-   deferredQueue_.push_back(intfId);
+   deferredQueueEnq(intfId);
    if (!inProgress()) {
       inProgressIs(true);
       deferTimer_.timeMinIs(Vask::now());
@@ -54,9 +53,8 @@ void DeferWork::doDeferredWork() {
    double elapsed = 0;
    std::uint32_t done = 0;
    bool overBudget = false;
-   while (!deferredQueue_.empty() && !overBudget) {
-      const Brix::IntfId intfId = deferredQueue_.front();
-      deferredQueue_.pop_front();
+   while (!deferredQueue().empty() && !overBudget) {
+      const Brix::IntfId intfId = deferredQueueDeq();
       VASK_ASSERT(intfId);
       VASK_ASSERT(deferredCollection(intfId));
       deferredCollectionDel(intfId);
@@ -75,6 +73,15 @@ void DeferWork::doDeferredWork() {
    workDoneTotalInc(done);
    runTimeLastIs(elapsed);
    runTimeTotalInc(elapsed);
+}
+
+void DeferWork::doWork(Brix::IntfId) {
+   dwAssert("Call to unimplemented function DeferWork::doWork");
+}
+
+void dwAssert(const Vask::String8& message) {
+   std::cerr << message << std::endl;
+   VASK_FAIL(message);
 }
 
 void DeferWork::yield(double elapsed) {

@@ -5,20 +5,20 @@
 // arrival, and gives the host back control once its time budget is spent.
 #pragma once
 
-#include <deque>
-
 #include "Brix/IntfId.h"
 #include "Ulvo/TimerWheel.h"
+#include "Vask/Hooked.h"
 
 namespace Lag {
 
 class DeferWork : public Vask::PtrInterface {
    VASK_COMPONENT(DeferWork, Vask::PtrInterface,
-      VASK_INPUT(queueName, Vask::String8)
+      VASK_COMPONENT_NAME()
       VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       ULVO_TIMER(deferTimer, timerWheel(), doDeferredWork)
-      // The interfaces that are in the queue.
-      VASK_SET(deferredCollection, onDeferredCollection, Brix::IntfId)
+      // The interfaces that are in the queue. Each that comes joins the queue.
+      VASK_HOOKED_SET(deferredCollection, enqDeferredQueue, Brix::IntfId)
+      VASK_QUEUE(deferredQueue, Brix::IntfId)
       // A run is due or under way.
       VASK_STATE(inProgress, bool)
       VASK_STATE(yieldTime, double, 0.002)
@@ -37,19 +37,21 @@ class DeferWork : public Vask::PtrInterface {
       VASK_FUNCTION(void, handleInitialized, ())
       VASK_CALLABLE(doWork));
 
+   using DeferredQueueMetadata = Vask::QueueMetadata;
+
    explicit DeferWork(Inputs inputs);
 
-   Vask::Name name() const override { return queueName(); }
-
-   // The interface is no longer pending here, so the work may schedule it again.
-   virtual void doWork(Brix::IntfId intfId) = 0;
+   // The interface is no longer pending here, so the work may schedule it again. A queue of this
+   // class alone has no work, and stops the process.
+   virtual void doWork(Brix::IntfId intfId);
 
 private:
    void yield(double elapsed);
    void complete();
-
-   std::deque<Brix::IntfId> deferredQueue_;
 };
+
+// Writes the message and stops the process.
+[[noreturn]] void dwAssert(const Vask::String8& message);
 
 // A queue that is a child of the machine whose work it does:
 //
@@ -58,13 +60,15 @@ private:
 //       void doWork(Brix::IntfId lag) override { owner()->deferredHandleMember(lag); }
 //    };
 //    deferHandleMemberIs({"DeferredHandleMember", timerWheel()});
+//
+// Built on its own, through the generic interface, it has no owner: its work then checks for one.
 template <class Owner>
 class DeferWorkOf : public DeferWork {
 public:
    using DeferWork::DeferWork;
 
 protected:
-   // Keeps the owner alive for the statement in which it is used.
+   // Keeps the owner alive for the statement in which it is used. Null for a queue built alone.
    Vask::Ptr<Owner> owner() const { return static_cast<Owner*>(parent()); }
 };
 

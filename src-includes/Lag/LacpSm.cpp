@@ -14,6 +14,8 @@ const Vask::TraceHandle traceHandle("Lacp");
 
 VASK_REGISTER(LagIdMap);
 VASK_REGISTER(LacpSm);
+VASK_REGISTER(DeferLacpPduRx);
+VASK_REGISTER(DeferHandleSelection);
 
 // ---- Start -------------------------------------------------------------------------------------
 
@@ -30,8 +32,8 @@ void LacpSm::handleInitialized() {
    timerWheelIs({.tickMsecs = 10});
    lacpCounterSyncClock_.wheelIs(timerWheel());
    lacpCounterMergeClock_.wheelIs(timerWheel());
-   dwLacpPduRxIs({.queueName = "DeferredLacpPduRx", .timerWheel = timerWheel()});
-   dwHandleSelectionIs({.queueName = "DeferredHandleSelectionLogic", .timerWheel = timerWheel()});
+   dwLacpPduRxIs({.name = "DeferredLacpPduRx", .timerWheel = timerWheel()});
+   dwHandleSelectionIs({.name = "DeferredHandleSelectionLogic", .timerWheel = timerWheel()});
 
    doReconstructLagIds();
    handleAggStatus();

@@ -27,13 +27,13 @@ class LagIdMap : public Vask::PtrInterface {
 
 // The ports with a LACPDU to process.
 struct DeferLacpPduRx : Lag::DeferWorkOf<LacpSm> {
-   using DeferWorkOf::DeferWorkOf;
+   VASK_ATTRIBUTES(DeferLacpPduRx, Lag::DeferWorkOf<LacpSm>);
    void doWork(Brix::IntfId port) override;
 };
 
 // The ports whose selection is to run.
 struct DeferHandleSelection : Lag::DeferWorkOf<LacpSm> {
-   using DeferWorkOf::DeferWorkOf;
+   VASK_ATTRIBUTES(DeferHandleSelection, Lag::DeferWorkOf<LacpSm>);
    void doWork(Brix::IntfId port) override;
 };
 

@@ -135,7 +135,7 @@ void LacpPortSm::doProcessPendingPdu() {
 
 void DeferLacpPduRx::doWork(Brix::IntfId port) {
    LACP_TRACE_ENTRY_FOR(port);
-   if (const auto portSm = owner()->lacpPortSm(port)) {
+   if (const auto portSm = owner() ? owner()->lacpPortSm(port) : nullptr) {
       portSm->doProcessPendingPdu();
    }
 }

@@ -101,7 +101,7 @@ void LacpPortSm::handleSelectionLogic() {
 
 void DeferHandleSelection::doWork(Brix::IntfId port) {
    LACP_TRACE_ENTRY_FOR(port);
-   if (const auto portSm = owner()->lacpPortSm(port)) {
+   if (const auto portSm = owner() ? owner()->lacpPortSm(port) : nullptr) {
       portSm->handleDelayedSelectionLogic();
    }
 }
