@@ -37,8 +37,6 @@ class DeferWork : public Vask::PtrInterface {
       VASK_FUNCTION(void, handleInitialized, ())
       VASK_CALLABLE(doWork));
 
-   using DeferredQueueMetadata = Vask::QueueMetadata;
-
    explicit DeferWork(Inputs inputs);
 
    // The interface is no longer pending here, so the work may schedule it again. A queue of this
@@ -53,15 +51,17 @@ private:
 // Writes the message and stops the process.
 [[noreturn]] void dwAssert(const Vask::String8& message);
 
-// A queue that is a child of the machine whose work it does:
+// A queue that is a child of the machine whose work it does, and a type of its own:
 //
 //    struct DeferHandleMember : Lag::DeferWorkOf<SetMembersSm> {
-//       using DeferWorkOf::DeferWorkOf;
-//       void doWork(Brix::IntfId lag) override { owner()->deferredHandleMember(lag); }
+//       VASK_ATTRIBUTES(DeferHandleMember, Lag::DeferWorkOf<SetMembersSm>);
+//       void doWork(Brix::IntfId lag) override {
+//          if (const auto sm = owner()) { sm->deferredHandleMember(lag); }
+//       }
 //    };
-//    deferHandleMemberIs({"DeferredHandleMember", timerWheel()});
+//    dwHandleMemberIs<DeferHandleMember>({"DeferredHandleMember", timerWheel()});
 //
-// Built on its own, through the generic interface, it has no owner: its work then checks for one.
+// One built on its own, through the generic interface, has no owner.
 template <class Owner>
 class DeferWorkOf : public DeferWork {
 public:
