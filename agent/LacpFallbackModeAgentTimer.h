@@ -81,13 +81,13 @@ class LacpFallbackSm : public Vask::PtrInterface {
       VASK_FUNCTION(void, handleLacpPdu, ())
       VASK_FUNCTION(void, handleFallbackMismatchTimer, ())
       VASK_FUNCTION(void, handleFallbackMismatchTimeout, ())
+      VASK_FUNCTION(void, handlePhyIntfConfig, ())
       VASK_FUNCTION(void, handlePhyIntfConfig, (Brix::IntfId member))
       VASK_FUNCTION(void, doSetupTimer, ())
       VASK_FUNCTION(void, doSetAndLogFallbackEnabled, (bool enable))
       VASK_FUNCTION(void, doCleanup, ()));
 
    explicit LacpFallbackSm(Inputs inputs);
-   void handlePhyIntfConfig();
 
 private:
    bool fallbackActive() const;

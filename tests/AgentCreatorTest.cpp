@@ -121,4 +121,17 @@ TEST_F(AgentCreatorTest, EachDeferredWorkQueueHasItsOwnTypeAndName) {
    EXPECT_EQ(Vask::Path(alone, "workDoneTotal").text(), "1");
 }
 
+TEST_F(AgentCreatorTest, AHandlerIsReachedWithAndWithoutItsKey) {
+   auto& engine = *path("lacp.agent.lacpSm").object();
+   for (const auto& [handler, key] :
+        {std::pair("handleIntfConfig", et1), {"handleLagStatus", po1}}) {
+      EXPECT_NO_THROW(Vask::call(engine, handler));
+      EXPECT_NO_THROW(Vask::call(engine, handler, {Vask::Value(key)}));
+      EXPECT_THROW(Vask::call(engine, handler, {Vask::Value(et1), Vask::Value(et2)}),
+                   Vask::RangeException);
+   }
+   run(1);
+   EXPECT_EQ(get("finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member"), "Ethernet1");
+}
+
 } // namespace

@@ -307,9 +307,6 @@ private:
    template <class R, class... Params, class Method, std::size_t... index>
    void addFunction(const char* name, Method method, std::index_sequence<index...>) {
       const auto function = [method](PtrInterface& object, const std::vector<Value>& arguments) {
-         if (arguments.size() != sizeof...(Params)) {
-            throw RangeException("the wrong number of arguments");
-         }
          const auto call = [&] {
             return (static_cast<C&>(object).*
                     method)(arguments[index].as<std::decay_t<Params>>()...);
@@ -321,7 +318,7 @@ private:
             return Value(call());
          }
       };
-      type_.addFunction(name, function);
+      type_.addFunction(name, sizeof...(Params), function);
    }
 
    Type& type_ = Type::ofObjects(typeid(C), &C::Base::staticType());

@@ -58,8 +58,8 @@ void Type::addInput(const char* inputName, Input input) {
    inputs[inputName] = input;
 }
 
-void Type::addFunction(const char* functionName, Function function) {
-   functions[functionName] = function;
+void Type::addFunction(const char* functionName, std::size_t arity, Function function) {
+   functions[functionName][arity] = function;
 }
 
 void Type::gatherInputs(const Arguments& arguments, void* gathered) const {
@@ -114,7 +114,11 @@ Arguments argumentsFrom(const Ptr<PtrInterface>& object, const Type& type) {
 Value call(PtrInterface& object, std::string_view function, const std::vector<Value>& arguments) {
    for (const Type* type = &object.fwkType(); type; type = type->base) {
       if (const auto found = type->functions.find(function); found != type->functions.end()) {
-         return found->second(object, arguments);
+         const auto overload = found->second.find(arguments.size());
+         if (overload == found->second.end()) {
+            throw RangeException("the wrong number of arguments");
+         }
+         return overload->second(object, arguments);
       }
    }
    refuse(function, "a function of " + object.fwkType().name);

@@ -83,13 +83,14 @@ struct Type {
    Value (*read)(std::string_view text) = nullptr;
 
    // For objects.
-   std::map<std::string, Function, std::less<>> functions{};
+   // By name, then by the number of arguments: a name may stand for one function of each.
+   std::map<std::string, std::map<std::size_t, Function>, std::less<>> functions{};
    std::map<std::string, Input> inputs{};
    Ptr<PtrInterface> (*create)(const Arguments& arguments) = nullptr;
 
    Attribute& addAttribute(std::string_view attributeName, TypeGetter type);
    void addInput(const char* inputName, Input input);
-   void addFunction(const char* functionName, Function function);
+   void addFunction(const char* functionName, std::size_t arity, Function function);
 
    // Stores the arguments in this type's struct Inputs.
    void gatherInputs(const Arguments& arguments, void* gathered) const;

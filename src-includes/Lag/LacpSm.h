@@ -120,12 +120,17 @@ class LacpSm : public Vask::PtrInterface {
 
       VASK_FUNCTION(void, handleInitialized, ())
       VASK_FUNCTION(void, doReconstructLagIds, ())
+      VASK_FUNCTION(void, handleIntfConfig, ())
       VASK_FUNCTION(void, handleIntfConfig, (Brix::IntfId port))
+      VASK_FUNCTION(void, handleEthDevPam, ())
       VASK_FUNCTION(void, handleEthDevPam, (Brix::IntfId port))
       VASK_FUNCTION(void, doMaybeProcessLacpPdu, (Brix::IntfId port))
       VASK_FUNCTION(void, handleSelectionLocalLagChange, ())
+      VASK_FUNCTION(void, handleLacpPCConfig, ())
       VASK_FUNCTION(void, handleLacpPCConfig, (Brix::IntfId lag))
+      VASK_FUNCTION(void, handleLagStatus, ())
       VASK_FUNCTION(void, handleLagStatus, (Brix::IntfId lag))
+      VASK_FUNCTION(void, handleAggStatus, ())
       VASK_FUNCTION(void, handleAggStatus, (const LagId& lagId))
       VASK_FUNCTION(void, doMaybeDeleteLagIdLag, (const LagId& lagId))
       VASK_FUNCTION(void, updateIntfIdAggSmMap, (Brix::IntfId oldLag, const LagId& lagId))
@@ -157,11 +162,6 @@ class LacpSm : public Vask::PtrInterface {
 
 private:
    void handleConfig();
-   void handleIntfConfig();
-   void handleEthDevPam();
-   void handleLacpPCConfig();
-   void handleLagStatus();
-   void handleAggStatus();
 
    void doCreatePort(const Vask::Ptr<const LacpIntfConfig>& portConfig);
    void doDeletePort(Brix::IntfId port);
