@@ -44,7 +44,7 @@ public:
 
 using HwLagType = LagIntfLagGroupStatus::HwLagType;
 
-// The generic interface names an enumerator as every other.
+// The generic interface reads and prints it as it does every other enumeration.
 constexpr std::string_view vaskEnumerators(HwLagType) {
    return "None = 0, Software = 1, Hardware = 2, InactiveHardware = 3";
 }
