@@ -28,6 +28,8 @@ public:
    void filteredPartitionIs(Vask::Ptr<const Partition> partition) {
       filteredPartition_ = std::move(partition);
    }
+   // Back to the whole partition, as it is by now.
+   void filteredPartitionDel() { filteredPartition_ = nullptr; }
 
 private:
    virtual Vask::Ptr<const Partition> whole() const = 0;

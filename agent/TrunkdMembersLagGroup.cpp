@@ -3,6 +3,9 @@
 // Each port-channel is typed anew whenever its members, its configured ports or its selected ports
 // change, and that moves it between its group's sets. Leaving them frees a place, which the group's
 // watcher announces to the waiters; their machines then choose again.
+#include <algorithm>
+#include <array>
+
 #include "LagUtil.h"
 #include "Rapilog/Rapilog.h"
 #include "TrunkdMembers.h"
@@ -38,6 +41,51 @@ Brix::IntfId portNamed(const Vask::Name& name) {
 
 VASK_REGISTER(LagIntfLagGroupStatus);
 VASK_REGISTER(LagGroupLagIntfStatus);
+
+// ---- The type of a port-channel ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::string_view, 4> hwLagTypeNames{"None", "Software", "Hardware",
+                                                         "InactiveHardware"};
+
+} // namespace
+
+HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::string_view text) {
+   const auto found = std::ranges::find(hwLagTypeNames, text);
+   if (found == hwLagTypeNames.end()) {
+      throw Vask::RangeException("HwLagType");
+   }
+   return HwLagType(found - hwLagTypeNames.begin());
+}
+
+HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::uint32_t value) {
+   if (value >= hwLagTypeNames.size()) {
+      throw Vask::RangeException("LagIntfLagGroupStatus::HwLagType");
+   }
+   return HwLagType(value);
+}
+
+std::string stringValue(HwLagType value) {
+   const auto number = std::uint32_t(value);
+   if (number >= hwLagTypeNames.size()) {
+      return "LagIntfLagGroupStatus::HwLagType(" + std::to_string(number) + ')';
+   }
+   return std::string(hwLagTypeNames[number]);
+}
+
+std::ostream& operator<<(std::ostream& out, HwLagType value) {
+   return out << stringValue(value);
+}
+
+void sequenceToValue(std::string_view::const_iterator& first, std::string_view::const_iterator last,
+                     HwLagType* result) {
+   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+   first = std::find_if_not(first, last, isBlank);
+   const auto end = std::find_if(first, last, isBlank);
+   *result = LagIntfLagGroupStatus::HwLagTypeInstance(std::string_view(first, end));
+   first = end;
+}
 
 // ---- A group's record --------------------------------------------------------------------------
 

@@ -2,8 +2,6 @@
 //
 // A later pass's entry in its map of reasons hides those of the earlier ones, even when its text is
 // empty. So each pass deletes the entries of the ports that no longer reach it.
-#include <map>
-
 #include "Rapilog/Rapilog.h"
 #include "TrunkdMembers.h"
 #include "TrunkdMembersChoice.h"
@@ -16,14 +14,24 @@ const Vask::TraceHandle traceHandle("TrunkdMembers");
 
 constexpr std::size_t memberHistoryLength = 20;
 
-using Collections = std::map<PortCollectionKey, PortCollection>;
-
-void rewrite(Partition& partition, const Collections& collections) {
+// Readers react to genId alone, so it is raised once the partition is whole again.
+void rewrite(Partition& partition, const auto& fill) {
    partition.portCollectionDelAll();
-   for (const auto& [key, collection] : collections) {
-      partition.portCollectionIs(collection);
-   }
+   fill();
    partition.genIdInc();
+}
+
+void rewrite(Partition& partition, const IntfCollectionDir& scratch) {
+   rewrite(partition, [&] {
+      for (const auto& gathered : scratch.intfCollection().values()) {
+         const auto key = gathered->key();
+         PortCollection collection{.key = key};
+         for (const auto port : gathered->intf().keys()) {
+            collection.intf.insert(collection.intf.end(), port);
+         }
+         partition.portCollectionIs(key, std::move(collection));
+      }
+   });
 }
 
 // Activation starts over on each announcement, so an unchanged choice makes none.
@@ -31,11 +39,22 @@ void publishOnly(Partition& partition, const PortCollection& chosen) {
    const auto& published = partition.portCollection();
    if (chosen.intf.empty()) {
       if (!published.empty()) {
-         rewrite(partition, {});
+         rewrite(partition, [] {});
       }
    } else if (published.size() != 1 || published.value(chosen.key) != chosen) {
-      rewrite(partition, {{chosen.key, chosen}});
+      rewrite(partition, [&] { partition.portCollectionIs(chosen); });
    }
+}
+
+// Without copying the collection, as portCollection(key) would.
+bool holdsPort(const Partition& partition, const PortCollectionKey& key, Brix::IntfId port) {
+   const auto* collection = partition.portCollection().find(key);
+   return collection && collection->intf.contains(port);
+}
+
+bool holdsAnyPort(const Partition& partition, const PortCollectionKey& key) {
+   const auto* collection = partition.portCollection().find(key);
+   return collection && !collection->intf.empty();
 }
 
 void recordDebugMemberActiveCount(EthLagIntfDebugStatus& debug, Brix::IntfId member, double time,
@@ -61,16 +80,16 @@ void MemberSubsetSm::doSetMembers() {
       return;
    }
 
-   Collections collections;
+   const auto scratch = intfCollectionDirFactory();
    for (const auto& [port, status] : lagIntfPhyConfig()->phyIntf()) {
       if (const auto key = compatibilityOf(status)) {
-         collections.try_emplace(key, PortCollection{.key = key}).first->second.intf.insert(port);
+         scratch->intfCollectionIs(key)->intfIs(port, true);
          clearNoncompatibleReason(port, key);
       }
    }
    trimNoncompatibleReasons();
    const bool prune = setMembersSm()->pruneCompatibleSubset();
-   rewrite(prune ? *compatibleSubset() : *internalStatus()->compatibleSubset(), collections);
+   rewrite(prune ? *compatibleSubset() : *internalStatus()->compatibleSubset(), *scratch);
 }
 
 bool MemberSubsetSm::allPortsHaveLagStatus() const {
@@ -106,8 +125,8 @@ MemberSubsetSm::compatibilityOf(const Vask::Ptr<const Interface::EthPhyIntfStatu
 
 void MemberSubsetSm::clearNoncompatibleReason(Brix::IntfId port, const PortCollectionKey& key) {
    const bool prunedAway = setMembersSm()->pruneCompatibleSubset() &&
-                           compatibleSubset()->portCollection(key).intf.contains(port) &&
-                           internalStatus()->compatibleSubset()->portCollection(key).intf.empty();
+                           holdsPort(*compatibleSubset(), key, port) &&
+                           !holdsAnyPort(*internalStatus()->compatibleSubset(), key);
    if (prunedAway) {
       VASK_TRACE(9, "Skipping clearing noncompatibleReason for ", port,
                  " because previously set by handleCompatibleSubset.");

@@ -13,7 +13,13 @@ const Vask::TraceHandle traceHandle("TrunkdMembers");
 
 } // namespace
 
+VASK_REGISTER(IntfCollection);
+VASK_REGISTER(IntfCollectionDir);
 VASK_REGISTER(MemberSubsetSm);
+
+Vask::Ptr<IntfCollectionDir> intfCollectionDirFactory() {
+   return Vask::make<IntfCollectionDir>(Vask::Name());
+}
 
 MemberSubsetSm::MemberSubsetSm(Inputs inputs) : inputs_(std::move(inputs)) {
    copyMembersAreActive();

@@ -20,6 +20,29 @@ namespace Lag::Agent {
 
 class SetMembersSm;
 
+// The ports of one compatibility key, as a grouping run gathers them.
+class IntfCollection : public Vask::PtrInterface {
+   VASK_ATTRIBUTES(IntfCollection, Vask::PtrInterface,
+      VASK_DERIVED(key, PortCollectionKey, key_)
+      // Every port is stored with true.
+      VASK_MAP(intf, onIntf, Brix::IntfId, bool));
+
+   explicit IntfCollection(PortCollectionKey key) : key_(std::move(key)) {}
+
+private:
+   const PortCollectionKey key_;
+};
+
+// Scratch for one grouping run: a collection of ports for each compatibility key. Nobody watches
+// it, and it goes with the run.
+class IntfCollectionDir : public Vask::Entity {
+   VASK_ATTRIBUTES(IntfCollectionDir, Vask::Entity,
+      VASK_CHILDREN(intfCollection, onIntfCollection, PortCollectionKey, IntfCollection));
+};
+
+// A new directory, empty and without a name.
+Vask::Ptr<IntfCollectionDir> intfCollectionDirFactory();
+
 // Gives `initialized`, and traces the function that is turned away if it is false.
 bool isReady(bool initialized, const char* signature);
 

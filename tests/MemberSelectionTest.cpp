@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Rapilog/Rapilog.h"
+#include "TrunkdMembersChoice.h"
 #include "support/SwitchTest.h"
 
 namespace {
@@ -17,6 +18,7 @@ using Interface::EthSpeed;
 using Interface::LagMode;
 using Interface::LinkStatus;
 using testing::HasSubstr;
+using testing::ThrowsMessage;
 
 constexpr double settle = 0.1;
 const std::string groupFull = "Limit: too many port-channels in LAG Group";
@@ -422,6 +424,139 @@ TEST_F(RunningMembersTest, WithoutPruningTheSelectedPassChoosesAndWaits) {
 
    play("no channel Port-Channel1\nrun 0.1");
    EXPECT_EQ(members(po2), "Ethernet3");
+}
+
+// ---- The types that member selection works with
+// --------------------------------------------------
+
+TEST_F(MemberSelectionTest, PortsAreGatheredByKeyAndAFurtherTextMakesAKeyOfItsOwn) {
+   using Lag::Agent::IntfCollectionDir;
+   const Lag::PortCollectionKey tenGig{.compat = {EthSpeed::speed10Gbps, "default"}};
+   const Lag::PortCollectionKey oneGig{.compat = {EthSpeed::speed1Gbps, "default"}};
+   Lag::PortCollectionKey qualified = tenGig;
+   qualified.qualifier = "x";
+   EXPECT_TRUE(bool(Lag::PortCollectionKey{.qualifier = "x"}));
+   EXPECT_NE(qualified, tenGig);
+
+   const auto made = Vask::downcast<IntfCollectionDir>(
+      Vask::create("Lag::Agent::IntfCollectionDir", {{"name", Vask::Name()}}));
+   ASSERT_TRUE(made);
+   EXPECT_EQ(made->name(), "");
+   EXPECT_NE(Lag::Agent::intfCollectionDirFactory(), Lag::Agent::intfCollectionDirFactory());
+
+   const auto gathered = made->intfCollectionIs(tenGig);
+   gathered->intfIs(et1, true);
+   EXPECT_EQ(made->intfCollectionIs(tenGig), gathered);
+   made->intfCollectionIs(qualified)->intfIs(et2, true);
+   made->intfCollectionIs(oneGig);
+   EXPECT_EQ(gathered->key(), tenGig);
+   EXPECT_TRUE(gathered->intf(et1));
+   EXPECT_FALSE(gathered->intf(et2));
+   EXPECT_EQ(Vask::Path(made, "intfCollection").text(),
+             R"(((speed1Gbps,"default"),"") ((speed10Gbps,"default"),"") )"
+             R"(((speed10Gbps,"default"),"x"))");
+
+   auto partition = Vask::make<Lag::Partition>("p");
+   partition->portCollectionIs({.key = tenGig, .intf = {et1}});
+   partition->portCollectionIs({.key = qualified, .intf = {et2}});
+   EXPECT_EQ(partition->portCollection().size(), 2);
+   EXPECT_EQ(partition->portCollection(qualified).intf, std::set{et2});
+
+   // The keys that the agent builds leave the further text empty.
+   play(R"(port Ethernet1
+           port Ethernet2 speed=1G
+           port Ethernet3
+           channel Port-Channel1 static
+           member Ethernet1 Port-Channel1 on
+           member Ethernet2 Port-Channel1 on
+           member Ethernet3 Port-Channel1 on
+           run 0.1)");
+   const std::string collections = "lag.agent.setMembersSm.memberSubsetSm[Port-Channel1]"
+                                   ".compatibleSubset.portCollection";
+   EXPECT_EQ(get(collections), R"(((speed1Gbps,"default"),"") ((speed10Gbps,"default"),""))");
+   EXPECT_EQ(get(collections + R"([((speed10Gbps,"default"),"")].intf)"), "Ethernet1 Ethernet3");
+}
+
+TEST_F(MemberSelectionTest, TheTypeOfAPortChannelHasTextFormsOfItsOwn) {
+   using Lag::Agent::HwLagType;
+   using Lag::Agent::LagIntfLagGroupStatus;
+   for (const auto& [value, text] : std::vector<std::pair<std::uint32_t, std::string>>{
+           {0, "None"},
+           {1, "Software"},
+           {2, "Hardware"},
+           {3, "InactiveHardware"},
+           {7, "LagIntfLagGroupStatus::HwLagType(7)"},
+           {70000, "LagIntfLagGroupStatus::HwLagType(70000)"},
+        }) {
+      EXPECT_EQ(stringValue(HwLagType(value)), text);
+      std::ostringstream out;
+      out << HwLagType(value);
+      EXPECT_EQ(out.str(), text);
+   }
+   EXPECT_EQ(LagIntfLagGroupStatus::HwLagTypeInstance("InactiveHardware"),
+             HwLagType::InactiveHardware);
+   EXPECT_EQ(LagIntfLagGroupStatus::HwLagTypeInstance(1), HwLagType::Software);
+   for (const std::string_view text : {"hardware", "'Hardware'", "2", ""}) {
+      EXPECT_THAT([&] { LagIntfLagGroupStatus::HwLagTypeInstance(text); },
+                  ThrowsMessage<Vask::RangeException>("HwLagType"));
+   }
+   EXPECT_THAT([] { LagIntfLagGroupStatus::HwLagTypeInstance(4); },
+               ThrowsMessage<Vask::RangeException>("LagIntfLagGroupStatus::HwLagType"));
+
+   const std::string_view sequence = "  Hardware None";
+   auto next = sequence.begin();
+   HwLagType read{};
+   sequenceToValue(next, sequence.end(), &read);
+   EXPECT_EQ(read, HwLagType::Hardware);
+   sequenceToValue(next, sequence.end(), &read);
+   EXPECT_EQ(read, HwLagType::None);
+   EXPECT_EQ(next, sequence.end());
+
+   // The generic interface names it as any other enumeration.
+   play(R"(port Ethernet1
+           channel Port-Channel1 static
+           member Ethernet1 Port-Channel1 on
+           link Ethernet1 up
+           run 0.1)");
+   EXPECT_EQ(get("lag.agent.setMembersSm.lagIntfLagGroupStatus[Port-Channel1].lagType"),
+             "Hardware");
+}
+
+TEST_F(MemberSelectionTest, AnEncapsulatorReturnsFromAFilteredPartitionToTheWholeOne) {
+   play(R"(port Ethernet1
+           channel Port-Channel1 static
+           member Ethernet1 Port-Channel1 on
+           run 0.1)");
+   const auto machine = Vask::downcast<Lag::Agent::MemberSubsetSm>(
+      path("lag.agent.setMembersSm.memberSubsetSm[Port-Channel1]").object());
+   ASSERT_TRUE(machine);
+   Lag::Agent::CompatibleSubsetEncapsulator subset(*machine);
+   const Vask::Ptr<const Lag::Partition> whole = machine->compatibleSubset();
+   ASSERT_TRUE(whole);
+   EXPECT_EQ(subset.source(), whole);
+
+   const auto filtered = Vask::make<Lag::Partition>("filtered");
+   subset.filteredPartitionIs(filtered);
+   EXPECT_EQ(subset.source(), filtered);
+   subset.filteredPartitionDel();
+   EXPECT_FALSE(subset.filtered());
+   EXPECT_EQ(subset.source(), whole);
+}
+
+TEST_F(MemberSelectionTest, MaxBundleIsKeptForOthersAndLimitsNothing) {
+   play(R"(port Ethernet1
+           port Ethernet2
+           channel Port-Channel1 static
+           member Ethernet1 Port-Channel1 on
+           member Ethernet2 Port-Channel1 on
+           link Ethernet1 up
+           link Ethernet2 up
+           run 0.1
+           expect lacpConfig.lacpPCConfig[Port-Channel1].maxBundle 0
+           set lacpConfig.lacpPCConfig[Port-Channel1].maxBundle 1
+           run 0.1
+           expect lacpConfig.lacpPCConfig[Port-Channel1].maxBundle 1)");
+   EXPECT_EQ(members(), "Ethernet1 Ethernet2");
 }
 
 } // namespace

@@ -16,6 +16,8 @@ class CliConfig : public Vask::Entity {
 // One port-channel's identity and thresholds.
 class LacpPCConfig : public Brix::IntfEntity {
    VASK_ATTRIBUTES(LacpPCConfig, Brix::IntfEntity,
+      // Written and read outside the agent.
+      VASK_VALUE(maxBundle, onMaxBundle, std::uint32_t)
       VASK_VALUE(minLinks, onMinLinks, std::uint32_t)
       // Set from outside: the ports negotiate, but stay out of the aggregate.
       VASK_VALUE(stayInStandby, onStayInStandby, bool)

@@ -22,10 +22,12 @@ struct PortCompatibility {
 // The default is the null key, which stands for no collection.
 struct PortCollectionKey {
    PortCompatibility compat{};
+   // Sets apart collections that are compatible by the other fields; the agent leaves it empty.
+   Vask::String8 qualifier{};
 
    explicit operator bool() const { return *this != PortCollectionKey(); }
    auto operator<=>(const PortCollectionKey&) const = default;
-   VASK_FIELDS(PortCollectionKey, compat);
+   VASK_FIELDS(PortCollectionKey, compat, qualifier);
 };
 
 // Ports that are compatible with each other.
