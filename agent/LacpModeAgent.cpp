@@ -31,15 +31,28 @@ void makeNeutral(Lacp::LacpIntfLagConfig& decision) {
 // ---- Start-up and clean-up ---------------------------------------------------------------------
 
 LacpActivateMemberSm::LacpActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus->intfId()), inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
+                                                 : Brix::IntfId()),
+   inputs_(std::move(inputs)) {
    followLagStatus();
-   compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
-   phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   if (lagInternalStatus()) {
+      compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
+   }
+   if (lagIntfPhyConfig()) {
+      phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   }
    handleInitialized();
 }
 
 void LacpActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
+   // The selector gives them all. A machine built without one never starts, and writes nothing.
+   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
+       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lacpConfig() ||
+       !lacpStatus() || !lagInputStatus() || !hwLagConfig() || !llsHolder() ||
+       !deferredHandleAggSm() || !deferredFinalizeMembersSm()) {
+      return;
+   }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());
    lagInternalConfig()->inactiveReasonsDelAll();
    restoreSlots();
@@ -132,6 +145,9 @@ void LacpActivateMemberSm::withdrawIfStale(Brix::IntfId port, bool compatible) {
 }
 
 void LacpActivateMemberSm::doConfigureLacp(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (!lagIntfPhyConfig()->phyIntf(port)) {
       doDeactivatePort(port);
@@ -146,9 +162,12 @@ void LacpActivateMemberSm::doConfigureLacp(Brix::IntfId port) {
 
 void LacpActivateMemberSm::VaskPhyStatus::handleLinkStatus() {
    const auto port = notifier().intfId();
+   Sm& sm = owner();
+   if (!sm.initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    const bool down = notifier().linkStatus() == LinkStatus::linkDown;
-   Sm& sm = owner();
    sm.doMaybeActivatePort(port);
    if (down) {
       sm.refillSlot(sm.maxPortsForLag(port));
@@ -237,7 +256,7 @@ LacpActivateMemberSm::portCollectionKeyLagGroup(const PortCollectionKey& key) co
 // ---- What the negotiation gave -----------------------------------------------------------------
 
 void LacpActivateMemberSm::followLagStatus() {
-   lacpLagStatusIs(llsHolder()->lls());
+   lacpLagStatusIs(llsHolder() ? llsHolder()->lls() : nullptr);
    followAgg();
    doMaybeCreateFinalizeMembersSm();
 }

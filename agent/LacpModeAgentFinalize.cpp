@@ -134,7 +134,8 @@ void LacpFinalizeMembersSm::handleStandby(Brix::IntfId port) {
       doProgramHardware(port, true);
    } else if (status && status->allowToWarmup()) {
       followSelection(*status);
-   } else if (!status || !ethLagIntfInternalStatus()->selectedSubset().intf.contains(port)) {
+   } else if (const auto internal = ethLagIntfInternalStatus();
+              !status || !internal || !internal->selectedSubset().intf.contains(port)) {
       doProgramHardware(port, false);
    }
 }
@@ -218,7 +219,10 @@ void LacpFinalizeMembersSm::finalizeMembers() {
       return;
    }
    VASK_TRACE_ENTRY();
-   deferredFinalizeMembersSm()->scheduleWork(intfId());
+   // Without a queue the decision waits for whoever calls deferredFinalizeMembers().
+   if (DeferWork* queue = deferredFinalizeMembersSm()) {
+      queue->scheduleWork(intfId());
+   }
 }
 
 void LacpFinalizeMembersSm::deferredFinalizeMembers() {

@@ -65,7 +65,9 @@ class LacpFinalizeMembersSm : public Vask::PtrInterface {
       VASK_INPUT(deferredFinalizeMembersSm, DeferWork*)
       // The activation machine's queue, which rebuilds the active subset.
       VASK_INPUT(deferredHandleAggSm, DeferWork*)
-      VASK_DERIVED(intfId, Brix::IntfId, ethLagIntfInternalStatus()->intfId())
+      VASK_DERIVED(intfId, Brix::IntfId,
+                   ethLagIntfInternalStatus() ? ethLagIntfInternalStatus()->intfId()
+                                              : Brix::IntfId())
       // Keeps the watchers quiet while the permissions of an earlier run are reconciled.
       VASK_STATE(initializeInProgress, bool, true)
       VASK_WATCHED(lacpAggStatus, VaskLacpAggStatus)

@@ -21,14 +21,25 @@ VASK_REGISTER(StaticLagActivateMemberSm);
 // ---- The active subset -------------------------------------------------------------------------
 
 StaticLagActivateMemberSm::StaticLagActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus->intfId()), inputs_(std::move(inputs)) {
-   compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
-   phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
+                                                 : Brix::IntfId()),
+   inputs_(std::move(inputs)) {
+   if (lagInternalStatus()) {
+      compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
+   }
+   if (lagIntfPhyConfig()) {
+      phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   }
    handleInitialized();
 }
 
 void StaticLagActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
+   // The selector gives all five. A machine built without one never starts, and writes nothing.
+   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfPhyConfig() || !phyIntfStatusDir() ||
+       !lagInputStatus()) {
+      return;
+   }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());
    lagInternalConfig()->inactiveReasonsDelAll();
    sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
@@ -81,7 +92,9 @@ PortCollection StaticLagActivateMemberSm::activePortsOf(const PortCollection& co
 void StaticLagActivateMemberSm::VaskPhyStatus::handleLinkStatus() {
    const auto port = notifier().intfId();
    VASK_TRACE_ENTRY(port);
-   const auto key = owner().portCompatSyncSm()->portCompatMap(port);
+   // There is no map before the start, and so no key.
+   const auto map = owner().portCompatSyncSm();
+   const auto key = map ? map->portCompatMap(port) : PortCollectionKey();
    if (!key) {
       VASK_TRACE(9, "   no PortCollectionKey found given ", port);
       return;

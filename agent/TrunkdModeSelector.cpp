@@ -51,6 +51,12 @@ struct Kind<LacpActivateMemberSm> : FallbackKind<LagFallbackType::fallbackNone> 
 template <class Machine>
 concept SpeaksLacp = !std::is_same_v<Machine, StaticLagActivateMemberSm>;
 
+// A directory that is not given holds no entry for anyone.
+template <class Dir>
+auto entryIn(const Vask::Ptr<Dir>& dir, auto lookUp) -> decltype(lookUp(*dir)) {
+   return dir ? lookUp(*dir) : nullptr;
+}
+
 bool ready(const Vask::PtrBase& input, const char* what, Brix::IntfId lag) {
    if (!input) {
       VASK_TRACE(9, "   ", what, " not ready for ", lag);
@@ -95,7 +101,9 @@ VASK_REGISTER(LacpIntfLagConfigCleanupSm);
 // ---- Selection ---------------------------------------------------------------------------------
 
 LagActivateMembersSm::LagActivateMembersSm(Inputs inputs) : inputs_(std::move(inputs)) {
-   ethLagIntfConfigFollow(lagIntfConfigDir()->intfConfig());
+   if (lagIntfConfigDir()) {
+      ethLagIntfConfigFollow(lagIntfConfigDir()->intfConfig());
+   }
    handleInitialized();
 }
 
@@ -111,6 +119,9 @@ void LagActivateMembersSm::handleInitialized() {
 }
 
 void LagActivateMembersSm::handleActivateMemberSm() {
+   if (!lagIntfConfigDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : lagIntfConfigDir()->intfConfig().keys()) {
       handleActivateMemberSm(lag);
@@ -119,7 +130,7 @@ void LagActivateMembersSm::handleActivateMemberSm() {
 
 void LagActivateMembersSm::handleActivateMemberSm(Brix::IntfId lag) {
    VASK_TRACE_ENTRY(lag);
-   const auto config = lagIntfConfigDir()->intfConfig(lag);
+   const auto config = intfConfig(lag);
    maybeDeleteActivateMemberSm(lag, config);
    if (!inputsReady(lag)) {
       return;
@@ -167,12 +178,17 @@ void LagActivateMembersSm::deleteIfUnfit(Vask::Children<Brix::IntfId, Machine>& 
 }
 
 bool LagActivateMembersSm::inputsReady(Brix::IntfId lag) const {
-   return ready(lagIntfConfigDir()->intfConfig(lag), "EthLagIntfConfig", lag) &&
-          ready(lagIntfStatusDir()->intfStatus(lag), "EthLagIntfStatus", lag) &&
-          ready(lagIntfInputStatusDir()->intfStatus(lag), "local input EthLagIntfStatus", lag) &&
-          ready(lagStatusDir()->lagStatus(lag), "internal status", lag) &&
-          ready(lagStatusDir()->lagConfig(lag), "internal config", lag) &&
-          ready(lagIntfPhyConfigDir()->lagIntfPhyConfig(lag), "EthLagIntfPhyConfig", lag);
+   const auto in = [lag](const auto& dir) { return dir.intfStatus(lag); };
+   return ready(intfConfig(lag), "EthLagIntfConfig", lag) &&
+          ready(entryIn(lagIntfStatusDir(), in), "EthLagIntfStatus", lag) &&
+          ready(entryIn(lagIntfInputStatusDir(), in), "local input EthLagIntfStatus", lag) &&
+          ready(entryIn(lagStatusDir(), [lag](const auto& dir) { return dir.lagStatus(lag); }),
+                "internal status", lag) &&
+          ready(entryIn(lagStatusDir(), [lag](const auto& dir) { return dir.lagConfig(lag); }),
+                "internal config", lag) &&
+          ready(entryIn(lagIntfPhyConfigDir(),
+                        [lag](const auto& dir) { return dir.lagIntfPhyConfig(lag); }),
+                "EthLagIntfPhyConfig", lag);
 }
 
 void LagActivateMembersSm::selectStatic(Brix::IntfId lag) {
@@ -185,7 +201,8 @@ void LagActivateMembersSm::selectStatic(Brix::IntfId lag) {
 }
 
 void LagActivateMembersSm::selectLacp(Brix::IntfId lag) {
-   if (!ready(lacpConfig()->lacpPCConfig(lag), "LacpPCConfig", lag)) {
+   if (!ready(entryIn(lacpConfig(), [lag](const auto& config) { return config.lacpPCConfig(lag); }),
+              "LacpPCConfig", lag)) {
       return;
    }
    lacpLagStatusHolderIs(lag);
@@ -216,6 +233,9 @@ void LagActivateMembersSm::handlePortConfig(Brix::IntfId port) {
 
 // A static port is not active without its status here, which may come after the port was mapped.
 void LagActivateMembersSm::handlePortStatus(Brix::IntfId port) {
+   if (!lagConfigDir()) {
+      return;
+   }
    const auto lag = configuredLag(port, *lagConfigDir());
    if (const auto machine = staticActivateMemberSm(lag)) {
       machine->handleCompatibleSubset();
@@ -264,9 +284,16 @@ void LagActivateMembersSm::keepOrBuild(Vask::Children<Brix::IntfId, Machine>& ma
    machines.replace(*this, lag, Vask::make<Machine>(std::move(inputs)));
 }
 
+Vask::Ptr<const EthLagIntfConfig> LagActivateMembersSm::intfConfig(Brix::IntfId lag) const {
+   return entryIn(lagIntfConfigDir(), [lag](const auto& dir) { return dir.intfConfig(lag); });
+}
+
 // ---- The engine's port-channel statuses --------------------------------------------------------
 
 void LagActivateMembersSm::handleLagStatus() {
+   if (!lacpStatus()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : lacpStatus()->lagStatus().keys()) {
       handleLagStatus(lag);
@@ -275,7 +302,8 @@ void LagActivateMembersSm::handleLagStatus() {
 
 void LagActivateMembersSm::handleLagStatus(Brix::IntfId lag) {
    VASK_TRACE_ENTRY(lag);
-   if (const auto status = lacpStatus()->lagStatus(lag)) {
+   if (const auto status =
+          entryIn(lacpStatus(), [lag](const auto& engine) { return engine.lagStatus(lag); })) {
       VASK_TRACE(9, "   setting local LacpLagStatusHolder for ", lag);
       lacpLagStatusHolderIs(lag)->llsIs(status);
       return;

@@ -134,6 +134,8 @@ private:
    void handlePortConfig(Brix::IntfId port);
    void handlePortStatus(Brix::IntfId port);
    bool inputsReady(Brix::IntfId lag) const;
+   // The port-channel's configuration entry, if it has one.
+   Vask::Ptr<const Interface::EthLagIntfConfig> intfConfig(Brix::IntfId lag) const;
    void selectStatic(Brix::IntfId lag);
    void selectLacp(Brix::IntfId lag);
    template <class Machine>

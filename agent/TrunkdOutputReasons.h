@@ -44,7 +44,8 @@ class ReasonsSm : public Vask::PtrInterface {
       // Holds every port of the switch, so the directory watches it on behalf of all machines.
       VASK_INPUT(lagStatus, Vask::Ptr<Input::Status>)
       VASK_WATCHED_INPUT(lagPhyConfig, VaskLagPhyConfig)
-      VASK_DERIVED(intfId, Brix::IntfId, internalConfig()->intfId())
+      VASK_DERIVED(intfId, Brix::IntfId,
+                   internalConfig() ? internalConfig()->intfId() : Brix::IntfId())
       // Reasons written less reasons cleared, modulo 2^32.
       VASK_STATE(reasonsCount, std::uint32_t)
       // What was last written for the port in hand.

@@ -81,8 +81,12 @@ class LacpReasonsSm : public ReasonsSm {
       // Always the holder's status, and that status's aggregator.
       VASK_WATCHED(lacpLagStatus, VaskLacpLagStatus)
       VASK_WATCHED(lacpAggStatus, VaskLacpAggStatus)
-      VASK_DERIVED(lagIntfId, Brix::IntfId, internalStatus()->intfId())
-      VASK_DERIVED(fallbackEnabled, Interface::LagFallbackType, lagIntfStatus()->fallbackEnabled())
+      VASK_DERIVED(lagIntfId, Brix::IntfId,
+                   internalStatus() ? internalStatus()->intfId() : Brix::IntfId())
+      // No fallback is active while there is no status to say so.
+      VASK_DERIVED(fallbackEnabled, Interface::LagFallbackType,
+                   lagIntfStatus() ? lagIntfStatus()->fallbackEnabled()
+                                   : Interface::LagFallbackType::fallbackNone)
       VASK_WATCHED(lagPhyConfigLocal, VaskLagPhyConfigLocal)
       VASK_WATCHED(internalConfigLocal, VaskInternalConfig)
       VASK_WATCHERS(phyStatus, Brix::IntfId, VaskPhyStatus)

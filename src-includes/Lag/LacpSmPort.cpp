@@ -51,6 +51,11 @@ LacpPortSm::LacpPortSm(Inputs inputs) : inputs_(std::move(inputs)) {
 // The flags are taken over without their reactions: as far as the partner knows, nothing changes.
 void LacpPortSm::handleInitialized() {
    LACP_TRACE_ENTRY_FOR(intfId());
+   // The engine gives all three. A port without one of them has no identity to negotiate with,
+   // and waits without starting.
+   if (!portConfig() || !portStatus() || !lacpSm()) {
+      return;
+   }
    VASK_TRACE(9, "Copying partner/actor state from status");
    partnerSynchronized_ = portStatus()->partnerState().has(LacpState::synchronization);
    actorSynchronized_ = portStatus()->actorSynchronized();
@@ -62,7 +67,8 @@ void LacpPortSm::handleInitialized() {
    doRestoreReceiveState();
    // What was agreed with the partner does not hold for a port that was reconfigured meanwhile.
    if (portStatus()->actorPort() != actorPort() ||
-       portStatus()->actorState().has(LacpState::aggregation) == portConfig()->individual()) {
+       portStatus()->actorState().has(LacpState::aggregation) !=
+          actorState().has(LacpState::aggregation)) {
       portStatus()->selectedIs(UNSELECTED);
       doClearPartnerSync();
    }
@@ -143,20 +149,23 @@ void LacpPortSm::doStop() {
 // ---- The actor ---------------------------------------------------------------------------------
 
 Brix::IntfId LacpPortSm::lagName() const {
-   const auto lag = portConfig()->lag();
+   const auto lag = portConfig() ? portConfig()->lag() : nullptr;
    return lag ? lag->intfId() : Brix::IntfId();
 }
 
 bool LacpPortSm::configuredForLacp() const {
-   return portConfig()->mode() != LacpMode::off && portConfig()->key() != 0;
+   const auto config = portConfig();
+   return config && config->mode() != LacpMode::off && config->key() != 0;
 }
 
+// A port without a configuration has neither key nor priority.
 LagPortId LacpPortSm::deriveActorPort() const {
+   const auto config = portConfig();
    return {
       .systemPriority = lacpSm()->config()->priority(),
       .system = lacpPCConfig() ? lacpPCConfig()->sysId() : lacpSm()->brConfig()->bridgeMacAddr(),
-      .key = portConfig()->key(),
-      .portPriority = portConfig()->priority(),
+      .key = config ? config->key() : std::uint16_t(0),
+      .portPriority = config ? config->priority() : std::uint16_t(0),
       .port = portStatus()->portId(),
    };
 }
@@ -166,9 +175,9 @@ LacpState LacpPortSm::deriveActorState() const {
    const auto status = portStatus();
    const bool forwarding = status->muxSmState() == MuxSmState::muxSmCollectingDistributing_;
    return LacpState()
-      .with(LacpState::activity, config->mode() == LacpMode::active)
-      .with(LacpState::timeout, config->timeout() == LacpTimeout::shortTimeout)
-      .with(LacpState::aggregation, !config->individual())
+      .with(LacpState::activity, config && config->mode() == LacpMode::active)
+      .with(LacpState::timeout, config && config->timeout() == LacpTimeout::shortTimeout)
+      .with(LacpState::aggregation, config && !config->individual())
       .with(LacpState::synchronization, status->actorSynchronized())
       .with(LacpState::collecting, forwarding)
       .with(LacpState::distributing, forwarding)
@@ -186,7 +195,11 @@ void LacpPortSm::handleCopyActorState() {
    portStatus()->actorStateIs(actorState());
 }
 
+// Without a configuration the port keeps what it had.
 void LacpPortSm::handleSetLacpEnabled() {
+   if (!portConfig()) {
+      return;
+   }
    LACP_TRACE_ENTRY_FOR(intfId());
    if (!configuredForLacp()) {
       doDeleteFromOtherIntf();
@@ -218,7 +231,7 @@ void LacpPortSm::handleConfigTimeoutChange() {
 
 void LacpPortSm::handlePortIdInput() {
    LACP_TRACE_ENTRY();
-   if (lacpPCConfig() && lacpPCConfig()->portIdInput() != PortIdInput()) {
+   if (lacpSm() && lacpPCConfig() && lacpPCConfig()->portIdInput() != PortIdInput()) {
       lacpSm()->doReallocatePortNumber(intfId(), lacpPCConfig()->intfId());
    }
 }

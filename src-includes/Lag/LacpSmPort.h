@@ -115,7 +115,7 @@ class LacpPortSm : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(lacpPCConfig, VaskLacpPCConfig)
       VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       VASK_INPUT(lacpSm, LacpSm*)
-      VASK_DERIVED(intfId, Brix::IntfId, portConfig()->intfId())
+      VASK_DERIVED(intfId, Brix::IntfId, portConfig() ? portConfig()->intfId() : Brix::IntfId())
       VASK_WATCHED(pam, VaskPam)
       VASK_HOOKED_WATCHED(ethIntfStatus, handleEthIntfStatus, VaskEthIntfStatus)
       VASK_HOOKED_WATCHED(lagStatus, handleLagStatus, VaskLagStatus)
