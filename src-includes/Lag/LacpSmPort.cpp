@@ -52,13 +52,20 @@ LacpPortSm::LacpPortSm(Inputs inputs) : inputs_(std::move(inputs)) {
 void LacpPortSm::handleInitialized() {
    LACP_TRACE_ENTRY_FOR(intfId());
    VASK_TRACE(9, "Copying partner/actor state from status");
+   // Again, for the status that there is to copy from.
+   VASK_TRACE(9, "Copying partner/actor state from status");
    partnerSynchronized_ = portStatus()->partnerState().has(LacpState::synchronization);
    actorSynchronized_ = portStatus()->actorSynchronized();
    lacpEnabled_ = configuredForLacp();
    initializedIs(true);
 
    handleNewLagId();
-   handleChurnLacpEnabled();
+   if (lacpEnabled()) {
+      handleActorChurnSynchronization();
+      handlePartnerChurnSynchronization();
+   } else {
+      handleChurnLacpEnabled();
+   }
    doRestoreReceiveState();
    // What was agreed with the partner does not hold for a port that was reconfigured meanwhile.
    if (portStatus()->actorPort() != actorPort() ||
