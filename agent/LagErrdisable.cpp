@@ -22,11 +22,6 @@ EnabledState adminState(const Interface::EthPhyIntfConfig& config) {
    return config.adminEnabledStateLocal();
 }
 
-void reportNoPortConfig(const char* function, Brix::IntfId port) {
-   VASK_TRACE(9, "No epic for ", port);
-   RAPILOG("{} No epic for {}", function, port);
-}
-
 } // namespace
 
 VASK_REGISTER(ErrdisableSm);
@@ -49,7 +44,8 @@ void ErrdisableSm::setErrdisable(Brix::IntfId port) {
    const auto portConfig = ethPhyIntfConfigDir()->intfConfig(port);
    const auto lag = lagOf(port);
    if (!portConfig) {
-      reportNoPortConfig(__PRETTY_FUNCTION__, port);
+      VASK_TRACE(9, "No epic for ", port);
+      RAPILOG("void Lag::Agent::ErrdisableSm::setErrdisable(Brix::IntfId) No epic for {}", port);
    }
    // Whatever else the port lacks: outside a port-channel, no later event would release it.
    if (!lag) {
@@ -79,7 +75,8 @@ void ErrdisableSm::setIntfConfig(Brix::IntfId port) {
    }
    const auto portConfig = ethPhyIntfConfigDir()->intfConfig(port);
    if (!portConfig) {
-      reportNoPortConfig(__PRETTY_FUNCTION__, port);
+      VASK_TRACE(9, "No epic for ", port);
+      RAPILOG("void Lag::Agent::ErrdisableSm::setIntfConfig(Brix::IntfId) No epic for {}", port);
       return;
    }
    if (lagOf(port) && adminState(*portConfig) == EnabledState::shutdown) {
@@ -178,7 +175,10 @@ void ErrdisableSm::VaskEthLagIntfConfig::handleEnabledStateLocal() {
       return;
    }
    lastEnabled = enabled;
-   owner().evaluatePortsOf(owner().lagIntfPhyConfigDir()->lagIntfPhyConfig(lag));
+   // The member map has an entry for every configured port-channel.
+   const auto elipc = owner().lagIntfPhyConfigDir()->lagIntfPhyConfig(lag);
+   VASK_ASSERT(elipc);
+   owner().evaluatePortsOf(elipc);
 }
 
 void ErrdisableSm::VaskIntfConfig::handleIntfAdminState(Brix::IntfId port) {

@@ -99,6 +99,17 @@ void LagMtuReactor::VaskLagConfig::doSyncMtu() {
 }
 
 // The first step publishes, and so may cost this watcher its life.
+void LagMtuReactor::VaskLagStatus::onAttach() {
+   const LagMtuReactor& reactor = owner();
+   const auto lag = notifier().intfId();
+   starting_ = true;
+   handleMtu();
+   if (auto* watcher = reactor.lagStatus().watcher(lag)) {
+      watcher->starting_ = false;
+      watcher->doSyncMtu();
+   }
+}
+
 void LagMtuReactor::VaskLagStatus::onRetarget() {
    const LagMtuReactor& reactor = owner();
    const auto lag = notifier().intfId();

@@ -60,12 +60,20 @@ class LagMtuReactor : public Vask::PtrInterface {
    struct VaskLagStatus : Vask::Watcher<const Interface::EthLagIntfStatus, Reactor> {
       using Watcher::Watcher;
       void onMember(Brix::IntfId port) override { handleMtu(port); }
-      void onMaxMtu() override { doSyncMtu(); }
+      void onMaxMtu() override {
+         if (!starting_) {
+            doSyncMtu();
+         }
+      }
       void onForwardingModel() override { doSyncMtu(); }
+      void onAttach() override;
       void onRetarget() override;
       void handleMtu(Brix::IntfId port);
       void handleMtu();
       void doSyncMtu();
+      // A new watcher does not hear its own first write of the maximum: it applies the MTU once,
+      // after that write.
+      bool starting_ = false;
    };
 
    VASK_COMPONENT(LagMtuReactor, Vask::PtrInterface,

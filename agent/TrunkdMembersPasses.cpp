@@ -57,6 +57,8 @@ bool holdsAnyPort(const Partition& partition, const PortCollectionKey& key) {
    return collection && !collection->intf.empty();
 }
 
+} // namespace
+
 void recordDebugMemberActiveCount(EthLagIntfDebugStatus& debug, Brix::IntfId member, double time,
                                   bool active) {
    VASK_TRACE_ENTRY(debug.intfId(), " member=", member, " time=", time, " active=", active);
@@ -65,8 +67,6 @@ void recordDebugMemberActiveCount(EthLagIntfDebugStatus& debug, Brix::IntfId mem
    }
    debug.debugMemberActiveCountEnq({member, time, active});
 }
-
-} // namespace
 
 // ---- The compatible subset ---------------------------------------------------------------------
 
@@ -268,7 +268,9 @@ void MemberSubsetSm::deleteUnlistedMembers(const std::set<Brix::IntfId>& listed)
    for (const auto port : lagStatus()->member().keys()) {
       if (!listed.contains(port)) {
          lagStatus()->memberDel(port);
-         recordMemberChange(port, false, "REMOVAL");
+         recordMemberChange(port, false, [](Brix::IntfId member, double now) {
+            RAPILOG("deferredHandleMember member: {} time: {} REMOVAL", member, now);
+         });
          VASK_TRACE(1, "Deleting ", port, " from members ");
       }
    }
@@ -283,7 +285,9 @@ void MemberSubsetSm::deleteMembersBelowMinLinks(const std::set<Brix::IntfId>& li
    for (const auto port : listed) {
       if (lagStatus()->member(port)) {
          lagStatus()->memberDel(port);
-         recordMemberChange(port, false, "REMOVAL MINLINK");
+         recordMemberChange(port, false, [](Brix::IntfId member, double now) {
+            RAPILOG("deferredHandleMember member: {} time: {} REMOVAL MINLINK", member, now);
+         });
          VASK_TRACE(1, "Deleting ", port, " from members; minlinks ");
       }
       internalStatus()->nonMemberReasonsIs(port, tooFewLinksReason);
@@ -322,12 +326,15 @@ void MemberSubsetSm::addMember(Brix::IntfId port) {
    }
    if (status) {
       VASK_TRACE(1, "Adding ", port, " to members.");
-      recordMemberChange(port, true, "ADD");
+      recordMemberChange(port, true, [](Brix::IntfId member, double now) {
+         RAPILOG("deferredHandleMember member: {} time: {} ADD", member, now);
+      });
    }
    internalStatus()->nonMemberReasonsIs(port, status ? "" : "waiting for EthPhyIntfStatus");
 }
 
-void MemberSubsetSm::recordMemberChange(Brix::IntfId port, bool active, const char* event) {
+void MemberSubsetSm::recordMemberChange(Brix::IntfId port, bool active,
+                                        void (*record)(Brix::IntfId port, double now)) {
    const auto status = setMembersSm()->inputStatusDir()->phyIntf(port);
    if (!status) {
       return;
@@ -335,7 +342,7 @@ void MemberSubsetSm::recordMemberChange(Brix::IntfId port, bool active, const ch
    const double now = Vask::now();
    recordDebugMemberActiveCount(*lagDebugStatus(), port, now, active);
    VASK_TRACE(1, "setting debugMemberActiveCount for ", port, (active ? "" : " due to removal"));
-   RAPILOG("deferredHandleMember member: {} time: {} {}", port, now, event);
+   record(port, now);
    status->memberTimeIs(now);
 }
 

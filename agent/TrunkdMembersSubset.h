@@ -184,9 +184,15 @@ private:
    void deleteMembersBelowMinLinks(const std::set<Brix::IntfId>& listed);
    bool waitForPlace(const std::set<Brix::IntfId>& listed);
    void addMember(Brix::IntfId port);
-   void recordMemberChange(Brix::IntfId port, bool active, const char* event);
+   // Each kind of change writes its own ring-buffer record.
+   void recordMemberChange(Brix::IntfId port, bool active,
+                           void (*record)(Brix::IntfId port, double now));
 
    VaskCompatibleSubset compatibleSubsetWatcher_{*this};
 };
+
+// Appends a member's activity to the port-channel's debug history, which keeps the latest twenty.
+void recordDebugMemberActiveCount(EthLagIntfDebugStatus& debug, Brix::IntfId member, double time,
+                                  bool active);
 
 } // namespace Lag::Agent

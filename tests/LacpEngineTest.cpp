@@ -274,6 +274,26 @@ TEST_F(LacpEngineTest, APortThatVanishesLeavesNoLagIdBehind) {
    EXPECT_EQ(get("lacp.agent.lacpSm.lagIdLag"), "none");
 }
 
+// An aggregator whose LAG id the map does not hold still frees its port-channel when its last port
+// leaves: the port-channel is then the one that the port is configured into.
+TEST_F(LacpEngineTest, AnAbandonedAggregatorOutsideTheMapReleasesThePortChannelOfItsLastPort) {
+   negotiate();
+   play("run 1");
+   auto& engine = dynamic_cast<Lacp::LacpSm&>(*path("lacp.agent.lacpSm").object());
+   const auto agg = sw().lacpStatus()->lagStatus(po1)->agg();
+   ASSERT_TRUE(agg);
+   engine.lagIdLagDel(agg->lagId());
+
+   play(R"(switch right
+           set lacpConfig.priority 100
+           switch left
+           run 1)");
+   EXPECT_FALSE(sw().lacpStatus()->aggStatus(agg->lagId()));
+   EXPECT_NE(sw().lacpStatus()->lagStatus(po1)->agg(), agg);
+   EXPECT_TRUE(Lacp::invariantsHold(engine, true));
+   EXPECT_THAT(logged("INVARIANT FAILED"), IsEmpty());
+}
+
 // A finding in the middle of a chain of reactions is only traced; once the event is complete it is
 // counted, and its object recorded.
 TEST_F(LacpEngineTest, TheAuditCountsAFindingOnlyOnceTheEventIsComplete) {

@@ -299,15 +299,15 @@ void LacpSm::handleAggStatus(const LagId& lagId) {
       doMaybeDeleteLagIdLag(lagId);
       VASK_TRACE(9, "deleting aggSm: ", lagId);
       lacpAggSmDel(lagId);
-   } else {
-      const auto lacpPCConfig = config()->lacpPCConfig(lagNameOf(lagId));
-      VASK_TRACE(9, "creating newAggSm ", lagId, " (lacpPCConfig: ", lacpPCConfig, ")");
-      if (!aggSm) {
-         aggSm = lacpAggSmIs(lagId, {.agg = agg, .lacpPCConfig = lacpPCConfig, .lacpSm = this});
-      }
-      aggSm->lacpPCConfigIs(lacpPCConfig);
-      aggSm->handleLacpPCConfig();
+      return;
    }
+   const auto lacpPCConfig = config()->lacpPCConfig(lagNameOf(lagId));
+   VASK_TRACE(9, "creating newAggSm ", lagId, " (lacpPCConfig: ", lacpPCConfig, ")");
+   if (!aggSm) {
+      aggSm = lacpAggSmIs(lagId, {.agg = agg, .lacpPCConfig = lacpPCConfig, .lacpSm = this});
+   }
+   aggSm->lacpPCConfigIs(lacpPCConfig);
+   aggSm->handleLacpPCConfig();
    audit(this, false);
 }
 

@@ -96,6 +96,7 @@ void LacpAggSm::handleDisabled(Brix::IntfId port) {
 void LacpAggSm::handleLinkCollections(Brix::IntfId port) {
    if (!initialized()) {
       VASK_TRACE(8, "not initialized ", __PRETTY_FUNCTION__, " for ", port);
+      RAPILOG("not initialized {} for {}", __PRETTY_FUNCTION__, port);
       return;
    }
    LACP_TRACE_ENTRY_FOR(port);
@@ -141,6 +142,7 @@ void LacpAggSm::doProcessPortState(Brix::IntfId port) {
 void LacpAggSm::handleActiveAgg() {
    if (!initialized()) {
       VASK_TRACE(8, "not initialized ", __PRETTY_FUNCTION__);
+      RAPILOG("not initialized {}", __PRETTY_FUNCTION__);
       return;
    }
    agg()->activeIs(activePortCount() != 0);
@@ -176,6 +178,7 @@ void LacpAggSm::handleMinLinks() {
 void LacpAggSm::handleStandbyMode() {
    if (!initialized()) {
       VASK_TRACE(8, "not initialized ", __PRETTY_FUNCTION__);
+      RAPILOG("not initialized {}", __PRETTY_FUNCTION__);
       return;
    }
    if (transitioning()) {
@@ -297,7 +300,7 @@ void LacpAggSm::portLeaves(Brix::IntfId port) {
    if (abandoned()) {
       VASK_TRACE(9, port, " was the only member in the old aggregate");
    }
-   doDeleteIfAbandoned();
+   doDeleteIfAbandoned(port);
 }
 
 bool LacpAggSm::abandoned() const {
@@ -306,18 +309,30 @@ bool LacpAggSm::abandoned() const {
           lacpSm()->status()->aggStatus(lagId()) == agg();
 }
 
-void LacpAggSm::doDeleteIfAbandoned() {
+void LacpAggSm::doDeleteIfAbandoned(Brix::IntfId leaving) {
    if (!abandoned()) {
       return;
    }
    const Vask::Ptr<LacpAggSm> keepAlive = this;
    const auto status = lacpSm()->status();
-   const auto lagStatus = status->lagStatus(lacpSm()->lagNameOf(lagId()));
+   const LagId l = lagId();
+   const auto lagStatus = status->lagStatus(portChannel(leaving));
    if (lagStatus && lagStatus->agg() == agg()) {
       VASK_TRACE(9, "Zeroing out lls->agg, because agg deleted.");
       lagStatus->aggIs(nullptr);
    }
-   status->aggStatusDel(lagId());
+   status->aggStatusDel(l);
+   VASK_ASSERT(status->aggStatus(l) == nullptr);
+}
+
+// The LAG id's port-channel, or else that of the last port to leave: the LAG id may have lost its
+// entry in the map before its last port let go of the aggregator.
+Brix::IntfId LacpAggSm::portChannel(Brix::IntfId leaving) const {
+   if (const auto entry = lacpSm()->lagIdLag(lagId())) {
+      return entry->lagName();
+   }
+   const auto portSm = leaving ? lacpSm()->lacpPortSm(leaving) : nullptr;
+   return portSm && portSm->portConfig() ? portSm->lagName() : Brix::IntfId();
 }
 
 } // namespace Lacp

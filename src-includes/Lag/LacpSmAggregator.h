@@ -30,7 +30,10 @@ class LacpAggSm : public Vask::PtrInterface {
       using Watcher::Watcher;
       void onMinLinks() override { owner().handleMinLinks(); }
       void onStayInStandby() override { owner().handleStandbyMode(); }
-      void onRetarget() override { owner().handleMinLinks(); }
+      void onRetarget() override {
+         owner().handleMinLinks();
+         owner().handleStandbyMode();
+      }
    };
 
    VASK_COMPONENT(LacpAggSm, Vask::PtrInterface,
@@ -91,7 +94,8 @@ private:
    void doPopulateDisabled();
    void doMoveToStandby();
    void doMoveToSelected();
-   void doDeleteIfAbandoned();
+   void doDeleteIfAbandoned(Brix::IntfId leaving = Brix::IntfId());
+   Brix::IntfId portChannel(Brix::IntfId leaving) const;
    void askToRecompute(Brix::IntfId port) const;
 
    bool belongsHere(const LacpIntfStatus& port) const;

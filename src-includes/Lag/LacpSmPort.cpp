@@ -51,19 +51,25 @@ LacpPortSm::LacpPortSm(Inputs inputs) : inputs_(std::move(inputs)) {
 // The flags are taken over without their reactions: as far as the partner knows, nothing changes.
 void LacpPortSm::handleInitialized() {
    LACP_TRACE_ENTRY_FOR(intfId());
+   VASK_TRACE(9, "Copying partner/actor state from status");
    // The engine gives all three. A port without one of them has no identity to negotiate with,
    // and waits without starting.
    if (!portConfig() || !portStatus() || !lacpSm()) {
       return;
    }
-   VASK_TRACE(9, "Copying partner/actor state from status");
+   VASK_TRACE(9, "Copying partner/actor state from status"); // Once more: there is a status.
    partnerSynchronized_ = portStatus()->partnerState().has(LacpState::synchronization);
    actorSynchronized_ = portStatus()->actorSynchronized();
    lacpEnabled_ = configuredForLacp();
    initializedIs(true);
 
    handleNewLagId();
-   handleChurnLacpEnabled();
+   if (lacpEnabled()) {
+      handleActorChurnSynchronization();
+      handlePartnerChurnSynchronization();
+   } else {
+      handleChurnLacpEnabled();
+   }
    doRestoreReceiveState();
    // What was agreed with the partner does not hold for a port that was reconfigured meanwhile.
    if (portStatus()->actorPort() != actorPort() ||

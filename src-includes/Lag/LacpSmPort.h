@@ -217,6 +217,7 @@ private:
    void doUnrecordLagId();
    void handleLagStatus();
    void doRunSelectionLogic();
+   void doSelect();
    Vask::Ptr<LacpLagStatus> doFindLagStatus();
    const char* refusal();
    bool doChooseAggregator(const Vask::Ptr<LacpLagStatus>& lls);

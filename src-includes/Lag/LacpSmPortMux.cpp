@@ -43,7 +43,9 @@ void LacpPortSm::handleMuxSelected() {
       if (selected == UNSELECTED) {
          doMuxDetached(because(selected));
       } else if (selected == SELECTED && !muxWaitWhile_.armed()) {
-         VASK_ASSERT(aggSm() || !lacpSm()->fullyInitialized());
+         if (!aggSm()) {
+            VASK_ASSERT(!lacpSm()->fullyInitialized());
+         }
          VASK_TRACE(7, intfId(), " reset waitWhile timer, because mux WAITING", " and selected ",
                     selected);
          doStartWaitWhile();
@@ -171,7 +173,8 @@ void LacpPortSm::doMaybeBindPortChannel() {
 }
 
 void LacpPortSm::doMaybeAddToAggregate() {
-   VASK_ASSERT(muxAttached());
+   const MuxSmState oldMuxState = portStatus()->muxSmState();
+   VASK_ASSERT((oldMuxState == muxSmCollectingDistributing_) || (oldMuxState == muxSmAttached_));
    const auto status = portStatus();
    const auto agreed = [&] { return status->selected() == SELECTED && partnerSynchronized(); };
    if (agreed()) {

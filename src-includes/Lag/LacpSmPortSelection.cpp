@@ -122,6 +122,11 @@ void LacpPortSm::handleDelayedSelectionLogic() {
 void LacpPortSm::doRunSelectionLogic() {
    LACP_TRACE_ENTRY_FOR(intfId());
    recomputeSelectionIs(false);
+   doSelect();
+   audit(lacpSm(), false);
+}
+
+void LacpPortSm::doSelect() {
    const auto status = portStatus();
    if (status->actorPort().system == status->partnerPort().system && !status->partnerDefaulted()) {
       VASK_TRACE(7, "Remaining unselected, my peer is me");
@@ -231,6 +236,7 @@ void LacpPortSm::doJoinAggregator() {
       VASK_TRACE(9, "creating newAggStatus");
    }
    aggStatusIs(lacpSm()->status()->aggStatusIs(lagId()));
+   VASK_ASSERT(aggSm());
    if (aggSm() && muxWaitWhile_.armed() && muxWaitWhile() > Vask::now()) {
       VASK_TRACE(7, "Adding ", intfId(), " to aggSm()->readyWaiting()");
       aggSm()->readyWaitingIs(portStatus());
@@ -238,11 +244,11 @@ void LacpPortSm::doJoinAggregator() {
 }
 
 void LacpPortSm::doBindOrList(LacpLagStatus& lls) {
-   VASK_ASSERT(aggSm() && aggStatus()->lagId() == lagId());
+   VASK_ASSERT(aggStatus() && (aggStatus()->lagId() == lagId()));
+   VASK_ASSERT(aggSm());
    if (!lls.agg() && !incompatibleLacpRemoteLagId(lagId().remote, lacpPCConfig())) {
       VASK_TRACE(9, "lls found with no aggregate for ", lls.intfId(), " so joining it");
       lls.aggIs(aggStatus());
-      audit(lacpSm(), false);
    }
    VASK_TRACE(9, "lls found with aggregate for ", lls.intfId());
    if (lls.agg() == aggStatus()) {
