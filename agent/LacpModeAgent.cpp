@@ -224,12 +224,16 @@ void LacpActivateMemberSm::aggregate(Lacp::LacpIntfLagConfig& decision) {
    }
 }
 
+// While a fallback is active, the fallback's reasons stand: what this one would write over them
+// would go with the slot, and take theirs along.
 void LacpActivateMemberSm::refuse(Lacp::LacpIntfLagConfig& decision) {
    VASK_TRACE(9, "   setting individual to true, lag to null and key to 0");
    decision.individualIs(true);
    decision.lagIs(nullptr);
    decision.keyIs(0);
-   lagInternalConfig()->inactiveReasonsIs(decision.intfId(), tooManyPorts);
+   if (!inFallback()) {
+      lagInternalConfig()->inactiveReasonsIs(decision.intfId(), tooManyPorts);
+   }
 }
 
 void LacpActivateMemberSm::doDeactivatePort(Brix::IntfId port) {

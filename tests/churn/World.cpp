@@ -12,6 +12,7 @@ namespace {
 
 // The slow time-out, then expiry, fallback and the wait for the aggregate.
 constexpr double settlingTime = 90 + 3 + 90 + 5;
+constexpr double halfASecond = 0.5;
 
 template <class T>
 Vask::Ptr<T> existing(Vask::Ptr<T> object) {
@@ -168,14 +169,25 @@ void World::check(Host::Words& words) {
       }
    }
    Vask::activityManager().run(settlingTime);
-   checkCables(switches);
-   for (Host::Switch* sw : switches) {
-      checkSettled(*sw);
-      if (stage == "healed") {
-         checkFullyUp(*sw);
-      } else if (stage == "empty") {
-         checkNothingLeft(*sw);
+   const auto checkAll = [&] {
+      checkCables(switches);
+      for (Host::Switch* sw : switches) {
+         checkSettled(*sw);
+         if (stage == "healed") {
+            checkFullyUp(*sw);
+         } else if (stage == "empty") {
+            checkNothingLeft(*sw);
+         }
       }
+   };
+   // Some networks never settle: a fallback time-out as long as the partner's period flips the
+   // port-channel in and out of fallback once a period, and for a few ticks after each flip its
+   // members are still being decided. A promise that is broken half a second later is broken.
+   try {
+      checkAll();
+   } catch (const Violation&) {
+      Vask::activityManager().run(halfASecond);
+      checkAll();
    }
 }
 
