@@ -345,11 +345,15 @@ void LacpPortSm::doReconsiderAgg() {
    }
 }
 
+// A bound aggregator that is not active gives way only to one that the binding would take in its
+// place: else the port-channel is unbound and bound again without end.
 void LacpPortSm::doReconsiderOtherAgg(LacpLagStatus& lls, const LacpAggSm& bound) {
+   const bool ownCanTakeOver = aggSm() && aggSm()->aggActive() &&
+                               !incompatibleLacpRemoteLagId(lagId().remote, lacpPCConfig());
    if (bound.aggInactive()) {
       VASK_TRACE(9, "Zeroing out inactive LagStatus->agg for ", lls.intfId());
       lls.aggIs(nullptr);
-   } else if (partnerSynchronized() && aggStatus() && !bound.aggActive()) {
+   } else if (partnerSynchronized() && aggStatus() && !bound.aggActive() && ownCanTakeOver) {
       VASK_TRACE(9, "Zeroing out LagStatus->agg which isn't active, and we are ", lls.intfId());
       lls.aggIs(nullptr);
    }
