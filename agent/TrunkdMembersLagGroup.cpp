@@ -4,11 +4,11 @@
 // change, and that moves it between its group's sets. Leaving them frees a place, which the group's
 // watcher announces to the waiters; their machines then choose again.
 #include <algorithm>
-#include <array>
 
 #include "LagUtil.h"
 #include "Rapilog/Rapilog.h"
 #include "TrunkdMembers.h"
+#include "Vask/Enumeration.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -46,32 +46,25 @@ VASK_REGISTER(LagGroupLagIntfStatus);
 
 namespace {
 
-constexpr std::array<std::string_view, 4> hwLagTypeNames{"None", "Software", "Hardware",
-                                                         "InactiveHardware"};
+constexpr Vask::Enumeration<4> hwLagType{
+   "LagIntfLagGroupStatus::HwLagType", 0, {"None", "Software", "Hardware", "InactiveHardware"}};
 
 } // namespace
 
 HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::string_view text) {
-   const auto found = std::ranges::find(hwLagTypeNames, text);
-   if (found == hwLagTypeNames.end()) {
+   const auto value = hwLagType.find(text);
+   if (!value) {
       throw Vask::RangeException("HwLagType");
    }
-   return HwLagType(found - hwLagTypeNames.begin());
+   return HwLagType(*value);
 }
 
 HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::uint32_t value) {
-   if (value >= hwLagTypeNames.size()) {
-      throw Vask::RangeException("LagIntfLagGroupStatus::HwLagType");
-   }
-   return HwLagType(value);
+   return HwLagType(hwLagType.instance(value));
 }
 
 std::string stringValue(HwLagType value) {
-   const auto number = std::uint32_t(value);
-   if (number >= hwLagTypeNames.size()) {
-      return "LagIntfLagGroupStatus::HwLagType(" + std::to_string(number) + ')';
-   }
-   return std::string(hwLagTypeNames[number]);
+   return hwLagType.stringValue(std::uint32_t(value));
 }
 
 std::ostream& operator<<(std::ostream& out, HwLagType value) {

@@ -1,37 +1,24 @@
 // The text forms that the PDUs' field lists don't give.
 #include "Lag/LacpPdu.h"
 
+#include "Vask/Enumeration.h"
+
 namespace Lacp {
 namespace {
 
-// Both enumerations have the two values 1 and 2.
-struct Enumeration {
-   const char* name;
-   std::array<std::string_view, 2> enumerators;
+constexpr Vask::Enumeration<2> slowProtocol{"SlowProtocol", 1, {"lacpProtocol", "markerProtocol"}};
+constexpr Vask::Enumeration<2> markerType{
+   "MarkerInformationType", 1, {"markerTypeRequest", "markerTypeResponse"}};
 
-   bool has(std::uint32_t value) const { return value >= 1 && value <= enumerators.size(); }
-
-   std::uint8_t instance(std::uint32_t value) const {
-      if (!has(value)) {
-         throw Vask::RangeException(name);
-      }
-      return std::uint8_t(value);
+// A name in quotes.
+template <std::size_t N>
+std::uint32_t instanceNamed(const Vask::Enumeration<N>& enumeration, std::string_view text) {
+   const auto value = enumeration.find(Vask::readQuoted(text));
+   if (!value) {
+      throw Vask::RangeException(enumeration.name);
    }
-
-   std::uint8_t instance(std::string_view text) const {
-      const auto found = std::ranges::find(enumerators, Vask::readQuoted(text));
-      return instance(std::uint32_t(found - enumerators.begin()) + 1);
-   }
-
-   std::string stringValue(std::uint32_t value) const {
-      return has(value) ? std::string(enumerators[value - 1])
-                        : std::string(name) + '(' + std::to_string(value) + ')';
-   }
-};
-
-constexpr Enumeration slowProtocol{"SlowProtocol", {"lacpProtocol", "markerProtocol"}};
-constexpr Enumeration markerType{"MarkerInformationType",
-                                 {"markerTypeRequest", "markerTypeResponse"}};
+   return *value;
+}
 
 } // namespace
 
@@ -40,7 +27,7 @@ SlowProtocol SlowProtocolInstance(std::uint32_t value) {
 }
 
 SlowProtocol SlowProtocolInstance(std::string_view text) {
-   return SlowProtocol(slowProtocol.instance(text));
+   return SlowProtocol(instanceNamed(slowProtocol, text));
 }
 
 MarkerInformationType MarkerInformationTypeInstance(std::uint32_t value) {
@@ -48,7 +35,7 @@ MarkerInformationType MarkerInformationTypeInstance(std::uint32_t value) {
 }
 
 MarkerInformationType MarkerInformationTypeInstance(std::string_view text) {
-   return MarkerInformationType(markerType.instance(text));
+   return MarkerInformationType(instanceNamed(markerType, text));
 }
 
 std::string stringValue(SlowProtocol value) {
