@@ -2,6 +2,7 @@
 // switchport.
 #include "LacpFallbackModeAgentInd.h"
 
+#include "Reasons.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -62,7 +63,7 @@ void LacpFallbackIndActivateMemberSm::handlePhyIntf(Brix::IntfId port) {
    }
    const bool configured = lagIntfPhyConfig()->phyIntf().contains(port);
    if (configured) {
-      lagInternalConfig()->inactiveReasonsIs(port, "in lacp fallback individual mode");
+      lagInternalConfig()->inactiveReasonsIs(port, Reason::fallbackIndividual);
    }
    if (const auto status = lagInputStatus()->phyIntf(port)) {
       status->fallbackIndividualIs(configured);

@@ -3,6 +3,7 @@
 #include "LacpFallbackModeAgentStatic.h"
 
 #include "LagUtil.h"
+#include "Reasons.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -158,12 +159,11 @@ LacpFallbackStaticActivateMemberSm::doFindFallbackMember(const PortCollection& p
    }
    for (const auto port : ports.intf) {
       if (port != best->intfId() && linkUp(port)) {
-         lagInternalConfig()->inactiveReasonsIs(port, "lacp fallback allows only one active intf");
+         lagInternalConfig()->inactiveReasonsIs(port, Reason::fallbackOneActive);
       }
    }
    if (peerHasBetterPort(*best)) {
-      lagInternalConfig()->inactiveReasonsIs(best->intfId(),
-                                             "lacp fallback intf limit exceeded (due to peer)");
+      lagInternalConfig()->inactiveReasonsIs(best->intfId(), Reason::fallbackPeerLimit);
       return nullptr;
    }
    lagInternalConfig()->inactiveReasonsDel(best->intfId());
@@ -180,7 +180,7 @@ LacpFallbackStaticActivateMemberSm::findBestPort(const PortCollection& ports) {
       }
       if (!linkUp(port)) {
          VASK_TRACE(9, "   skipping ", port, " because not linkup");
-         lagInternalConfig()->inactiveReasonsIs(port, "not link up");
+         lagInternalConfig()->inactiveReasonsIs(port, Reason::activationLinkDown);
          continue;
       }
       const auto config = lagConfigDir()->phyIntf(port);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "Reasons.h"
 #include "Vask/Register.h"
 
 namespace Lag::Agent {
@@ -15,8 +16,6 @@ namespace {
 using Interface::LinkStatus;
 
 const Vask::TraceHandle& traceHandle = lacpModeTraceHandle;
-
-constexpr const char* tooManyPorts = "Limit: too many ports in aggregate";
 
 } // namespace
 
@@ -140,7 +139,7 @@ void LacpActivateMemberSm::withdrawIfStale(Brix::IntfId port, bool compatible) {
               " removed from compatibleSubset or lag or inconsistent key");
    doDeactivatePort(port);
    if (!compatible && lagInternalConfig()->inactiveReasons(port).empty()) {
-      lagInternalConfig()->inactiveReasonsIs(port, "LACP Wait");
+      lagInternalConfig()->inactiveReasonsIs(port, Reason::lacpWait);
    }
 }
 
@@ -219,7 +218,7 @@ void LacpActivateMemberSm::aggregate(Lacp::LacpIntfLagConfig& decision) {
    decision.individualIs(false);
    decision.lagIs(lagIntfConfig());
    decision.keyIs(lacpPCConfig()->lagKey());
-   if (lagInternalConfig()->inactiveReasons(decision.intfId()) == tooManyPorts) {
+   if (lagInternalConfig()->inactiveReasons(decision.intfId()) == Reason::tooManyPorts) {
       lagInternalConfig()->inactiveReasonsDel(decision.intfId());
    }
 }
@@ -232,7 +231,7 @@ void LacpActivateMemberSm::refuse(Lacp::LacpIntfLagConfig& decision) {
    decision.lagIs(nullptr);
    decision.keyIs(0);
    if (!inFallback()) {
-      lagInternalConfig()->inactiveReasonsIs(decision.intfId(), tooManyPorts);
+      lagInternalConfig()->inactiveReasonsIs(decision.intfId(), Reason::tooManyPorts);
    }
 }
 

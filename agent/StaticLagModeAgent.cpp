@@ -1,6 +1,7 @@
 // A new compatible subset rebuilds the whole active subset; a link change touches only its port.
 #include "StaticLagModeAgent.h"
 
+#include "Reasons.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -10,8 +11,6 @@ namespace {
 using Interface::LinkStatus;
 
 const Vask::TraceHandle traceHandle("TrunkdStaticMode");
-
-constexpr const char* notLinkUp = "not link up";
 
 } // namespace
 
@@ -83,7 +82,7 @@ PortCollection StaticLagActivateMemberSm::activePortsOf(const PortCollection& co
          active.intf.insert(port);
          lagInternalConfig()->inactiveReasonsDel(port);
       } else {
-         lagInternalConfig()->inactiveReasonsIs(port, notLinkUp);
+         lagInternalConfig()->inactiveReasonsIs(port, Reason::activationLinkDown);
       }
    }
    return active;
@@ -111,7 +110,7 @@ void StaticLagActivateMemberSm::updateActivePort(Brix::IntfId port, const PortCo
       VASK_TRACE(9, "   adding ", port, " to ", key);
       collection.intf.insert(port);
    } else {
-      lagInternalConfig()->inactiveReasonsIs(port, notLinkUp);
+      lagInternalConfig()->inactiveReasonsIs(port, Reason::activationLinkDown);
       if (collection.intf.erase(port) == 0) {
          return;
       }

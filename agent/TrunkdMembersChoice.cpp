@@ -89,7 +89,7 @@ void filterOutLagGroup(ReasonSubsetEncapsulator& subset, const Vask::Name& group
               bitsPerSecond(key.compat.speed), key.compat.lagGroup, group);
       remaining->portCollectionDel(key);
       for (const auto port : collection.intf) {
-         subset.reasonIs(port, lagGroupFullReason);
+         subset.reasonIs(port, Reason::lagGroupFull);
       }
    }
 }
@@ -98,18 +98,18 @@ const char* whyNotChosen(const PortCollection& collection, const PortCollection&
                          std::uint32_t minLinks) {
    const PortCompatibility& wanted = chosen.key.compat;
    if (collection.intf.size() < minLinks) {
-      return tooFewLinksReason;
+      return Reason::tooFewLinks;
    }
    if (chosen.intf.empty()) {
-      return "Port-Channel has no aggregable link-up ports";
+      return Reason::noLinkUpPorts;
    }
    if (collection.key.compat.speed != wanted.speed) {
-      return "wrong speed for aggregate";
+      return Reason::wrongSpeed;
    }
    if (!wanted.lagGroup.empty() && collection.key.compat.lagGroup != wanted.lagGroup) {
-      return "port-channel limit\nUse show port-channel limits for more details.";
+      return Reason::otherLagGroup;
    }
-   return "not compatible with selected aggregate";
+   return Reason::notCompatible;
 }
 
 // A reason stays for as long as it is the collection's, even when the link goes down. Any other is
@@ -120,7 +120,7 @@ void giveReason(ReasonSubsetEncapsulator& subset, Brix::IntfId port, const char*
       VASK_TRACE(9, " ", port, " already has reason: ", reason);
    } else if (subset.context().isLinkDown(port)) {
       VASK_TRACE(9, " Reason for ", port, " is not link-up ");
-      subset.reasonIs(port, linkDownReason);
+      subset.reasonIs(port, Reason::selectionLinkDown);
    } else {
       VASK_TRACE(9, " Adding reason for ", port, " not in ", label, " because ", reason);
       subset.reasonIs(port, reason);

@@ -4,13 +4,10 @@
 // encapsulator stands for one of the two: its partition and its map of reasons.
 #pragma once
 
+#include "Reasons.h"
 #include "TrunkdMembersSubset.h"
 
 namespace Lag::Agent {
-
-inline constexpr char linkDownReason[] = "not link-up";
-inline constexpr char tooFewLinksReason[] = "Min-links: too few active links";
-inline constexpr char lagGroupFullReason[] = "Limit: too many port-channels in LAG Group";
 
 // Lives for one call of the handler that makes a choice.
 class ReasonSubsetEncapsulator {

@@ -109,13 +109,13 @@ MemberSubsetSm::compatibilityOf(const Vask::Ptr<const Interface::EthPhyIntfStatu
    const auto port = status->intfId();
    const auto group = setMembersSm()->lagGroup(port);
    if (!group) {
-      internalStatus()->noncompatibleReasonsIs(port, "not aggregable (no lagGroup)");
+      internalStatus()->noncompatibleReasonsIs(port, Reason::noLagGroup);
       VASK_TRACE(9, " No lag group for ", status);
    } else if (status->duplex() != Interface::Duplex::duplexFull) {
-      internalStatus()->noncompatibleReasonsIs(port, "not full duplex");
+      internalStatus()->noncompatibleReasonsIs(port, Reason::notFullDuplex);
       VASK_TRACE(9, " ", status, " not full-duplex.");
    } else if (!lagConfig()->enabled()) {
-      internalStatus()->noncompatibleReasonsIs(port, "Port-Channel interface is shutdown");
+      internalStatus()->noncompatibleReasonsIs(port, Reason::channelShutdown);
       VASK_TRACE(9, " ", status, " in shutdown po: ", lagConfig());
    } else {
       return {{.speed = status->speed(), .lagGroup = group->name()}};
@@ -227,8 +227,8 @@ void MemberSubsetSm::explainChoiceWithoutLagGroup(const PortCollection& best) {
    const auto active = activeSubset();
    for (const auto& collection : active->portCollection().values()) {
       for (const auto port : collection.intf) {
-         internalStatus()->unselectedReasonsIs(port, isLinkDown(port) ? linkDownReason
-                                                                      : tooFewLinksReason);
+         internalStatus()->unselectedReasonsIs(port, isLinkDown(port) ? Reason::selectionLinkDown
+                                                                      : Reason::tooFewLinks);
       }
    }
 }
@@ -241,7 +241,7 @@ void MemberSubsetSm::trimToPortLimit(PortCollection& best, std::uint32_t limit) 
    VASK_TRACE(5, " trimming best subset ", best.key.compat, " from ", best.intf.size(), " to ",
               limit);
    for (auto port = std::next(best.intf.begin(), limit); port != best.intf.end();) {
-      internalStatus()->unselectedReasonsIs(*port, "Limit: too many ports in aggregate");
+      internalStatus()->unselectedReasonsIs(*port, Reason::tooManyPorts);
       port = best.intf.erase(port);
    }
 }
@@ -290,7 +290,7 @@ void MemberSubsetSm::deleteMembersBelowMinLinks(const std::set<Brix::IntfId>& li
          });
          VASK_TRACE(1, "Deleting ", port, " from members; minlinks ");
       }
-      internalStatus()->nonMemberReasonsIs(port, tooFewLinksReason);
+      internalStatus()->nonMemberReasonsIs(port, Reason::tooFewLinks);
    }
 }
 
@@ -307,7 +307,7 @@ bool MemberSubsetSm::waitForPlace(const std::set<Brix::IntfId>& listed) {
    }
    setMembersSm()->waitForLagGroup(*group, intfId());
    for (const auto port : listed) {
-      internalStatus()->nonMemberReasonsIs(port, lagGroupFullReason);
+      internalStatus()->nonMemberReasonsIs(port, Reason::lagGroupFull);
    }
    handleCompatibleSubset();
    return true;
@@ -330,7 +330,7 @@ void MemberSubsetSm::addMember(Brix::IntfId port) {
          RAPILOG("deferredHandleMember member: {} time: {} ADD", member, now);
       });
    }
-   internalStatus()->nonMemberReasonsIs(port, status ? "" : "waiting for EthPhyIntfStatus");
+   internalStatus()->nonMemberReasonsIs(port, status ? "" : Reason::noPortStatus);
 }
 
 void MemberSubsetSm::recordMemberChange(Brix::IntfId port, bool active,

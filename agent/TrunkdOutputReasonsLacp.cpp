@@ -4,8 +4,8 @@
 #include "TrunkdOutputReasonsLacp.h"
 
 #include <algorithm>
-#include <array>
 
+#include "Reasons.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -19,20 +19,8 @@ using Interface::LagFallbackType;
 
 const Vask::TraceHandle traceHandle("TrunkdOutput");
 
-constexpr const char* otherAggregator = "LACP negotiated incompatible aggregate (check config)";
-constexpr const char* negotiating = "Waiting in LACP Negotiation";
-constexpr const char* linkDownNegotiating = "Link down in LACP Negotiation";
-constexpr const char* belowMinLinks = "Min-links: too few active links";
-constexpr const char* inStandby = "LACP negotiated as standby";
-constexpr const char* linkDownUnanswered = "Link down while waiting for LACP response";
-constexpr const char* partnerIndividual = "Remote interface says not aggregable";
-constexpr const char* unanswered = "Waiting for LACP response";
-
 bool isLacpReason(std::string_view reason) {
-   static constexpr std::array reasons{otherAggregator,   negotiating, linkDownNegotiating,
-                                       belowMinLinks,     inStandby,   linkDownUnanswered,
-                                       partnerIndividual, unanswered};
-   return std::find(reasons.begin(), reasons.end(), reason) != reasons.end();
+   return std::find(Reason::lacp.begin(), Reason::lacp.end(), reason) != Reason::lacp.end();
 }
 
 // A port without a status is not known to be down.
@@ -47,13 +35,13 @@ VASK_REGISTER(LacpReasonsSm);
 Vask::String8 getLacpReason(const Vask::Ptr<const Interface::EthIntfStatus>& ethIntfStatus,
                             const Vask::Ptr<const Lacp::LacpIntfStatus>& lacpIntfStatus) {
    if (linkDown(ethIntfStatus)) {
-      return linkDownUnanswered;
+      return Reason::linkDownUnanswered;
    }
    if (lacpIntfStatus && !lacpIntfStatus->partnerDefaulted() &&
        !lacpIntfStatus->partnerState().has(Lacp::LacpState::aggregation)) {
-      return partnerIndividual;
+      return Reason::partnerIndividual;
    }
-   return unanswered;
+   return Reason::unanswered;
 }
 
 std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& aggStatus) {
@@ -168,7 +156,7 @@ void LacpReasonsSm::handleLacpOtherIntfs(Brix::IntfId port) {
    }
    TRACE_RULE(port);
    if (lacpLagStatus()->otherIntf(port)) {
-      assignLacpReason(port, otherAggregator);
+      assignLacpReason(port, Reason::otherAggregator);
    }
 }
 
@@ -178,7 +166,8 @@ void LacpReasonsSm::handleLacpSelected(Brix::IntfId port) {
    }
    TRACE_RULE(port);
    if (lacpAggStatus()->selected(port)) {
-      assignLacpReason(port, linkDown(phyStatus(port)) ? linkDownNegotiating : negotiating);
+      assignLacpReason(port, linkDown(phyStatus(port)) ? Reason::linkDownNegotiating
+                                                       : Reason::negotiating);
    }
 }
 
@@ -191,10 +180,10 @@ void LacpReasonsSm::handleLacpStandby(Brix::IntfId port) {
       return;
    }
    if (linkDown(phyStatus(port))) {
-      assignLacpReason(port, linkDownNegotiating);
+      assignLacpReason(port, Reason::linkDownNegotiating);
       return;
    }
-   assignLacpReason(port, tooFewLinks() ? belowMinLinks : inStandby);
+   assignLacpReason(port, tooFewLinks() ? Reason::tooFewLinks : Reason::inStandby);
 }
 
 void LacpReasonsSm::handleLacpAggregate(Brix::IntfId port) {

@@ -25,6 +25,7 @@ public:
    void start();
    void stop() { dirSm_ = nullptr; }
 
+   const std::map<Brix::IntfId, Port>& ports() const { return ports_; }
    // Null for a port on which it does not run.
    const Port* port(Brix::IntfId intfId) const;
    void portIs(Brix::IntfId intfId, const Port& port);

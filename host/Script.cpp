@@ -53,7 +53,7 @@ const Script::Command& Script::command(std::string_view word) {
       {"port INTF [speed=1G|10G|25G|40G|100G] [duplex=full|half] [group=NAME] [device=DEV]",
        &Script::port},
       {"group NAME [channels=N] [ports=N]", &Script::group},
-      {"channel INTF static|lacp [min-links=N] [fallback=none|static|individual] "
+      {"channel INTF [static|lacp] [min-links=N] [fallback=none|static|individual] "
        "[fallback-timeout=S] [mtu=N] [admin=up|down] [device=DEV]",
        &Script::channel},
       {"member INTF CHANNEL on|active|passive [priority=N] [rate=slow|fast]", &Script::member},
@@ -146,6 +146,9 @@ void Script::port(Words& words) {
       .device = words.option("device"),
    };
    words.end();
+   if (options.device && isLive()) {
+      checkDeviceFree(*options.device, intfId);
+   }
    current().portIs(intfId, options);
 }
 
@@ -170,8 +173,7 @@ void Script::channel(Words& words) {
    static const Choices<EnabledState> states = {{"up", EnabledState::enabled},
                                                 {"down", EnabledState::shutdown}};
    const auto intfId = words.channel();
-   const ChannelOptions options{
-      .mode = choose(words.next(), modes),
+   ChannelOptions options{
       .minLinks = words.option<std::uint32_t>("min-links", 0, 65535),
       .fallback = words.option("fallback", fallbacks),
       .fallbackTimeout = words.option("fallback-timeout", 0.0, oneDay),
@@ -179,7 +181,13 @@ void Script::channel(Words& words) {
       .admin = words.option("admin", states),
       .device = words.option("device"),
    };
+   if (!words.empty()) {
+      options.mode = choose(words.next(), modes);
+   }
    words.end();
+   if (options.device) {
+      checkDeviceFree(*options.device, intfId);
+   }
    current().channelIs(intfId, options);
 }
 
@@ -291,6 +299,19 @@ void Script::expect(Words& words) {
    }
    throw ExpectationFailed(pathText + ": expected " + (negated ? "not " : "") + wanted +
                            ", found " + path.text());
+}
+
+// A device serves one interface. A second port on it would take the first one's frames, and a
+// port-channel on a port's device would write its state over the port's.
+void Script::checkDeviceFree(const std::string& device, Brix::IntfId user) const {
+   for (const auto& [name, candidate] : switches_) {
+      const auto holder = candidate->deviceUser(device);
+      if (holder && (candidate.get() != current_ || *holder != user)) {
+         throw Vask::RangeException(device + " is already the device of " + holder->stringValue() +
+                                    " on " + name +
+                                    "; give each port and port-channel a device of its own");
+      }
+   }
 }
 
 } // namespace Host

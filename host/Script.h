@@ -56,6 +56,8 @@ private:
    void set(Words& words);
    void expect(Words& words);
 
+   void checkDeviceFree(const std::string& device, Brix::IntfId user) const;
+
    std::ostream& out_;
    Options options_;
    std::map<Vask::Name, Vask::Ptr<Switch>> switches_;

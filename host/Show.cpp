@@ -5,6 +5,7 @@
 #include <iomanip>
 
 #include "Vask/Activity.h"
+#include "Vask/Path.h"
 
 namespace Host {
 namespace {
@@ -97,7 +98,9 @@ Row portRow(const AgentInputs& state, const Interface::EthLagIntfStatus* lag, bo
    if (lag && lag->member(port)) {
       row.emplace_back(lag->membersAreActive() ? "active" : "standby");
    } else {
-      row.emplace_back(outcome && outcome->fallbackIndividual() ? "individual" : "-");
+      // A switchport without link forwards nothing, whatever the fallback.
+      const bool individual = outcome && outcome->fallbackIndividual() && row[1] == "up";
+      row.emplace_back(individual ? "individual" : "-");
    }
    if (lacp) {
       const auto status = state.lacpStatus()->portStatus(port);
@@ -109,9 +112,36 @@ Row portRow(const AgentInputs& state, const Interface::EthLagIntfStatus* lag, bo
    return row;
 }
 
+std::string vlan(Bridging::VlanIdOrAnyOrNone vlanId) {
+   if (vlanId.isNone()) {
+      return "untagged";
+   }
+   return vlanId.isAny() ? "any" : std::to_string(vlanId.value);
+}
+
+// The reflector is not the agent's, so its status is read by name.
+void showReflector(std::ostream& out, Switch& state) {
+   const auto& ports = state.reflector().ports();
+   if (ports.empty()) {
+      return;
+   }
+   out << "Reflector\n";
+   std::vector<Row> rows = {{"Port", "Link", "VLAN", "State"}};
+   for (const auto& [port, config] : ports) {
+      const std::string status = "reflectorStatus.lacpReflectorStatus[" + port.stringValue() + "].";
+      const auto text = [&](const std::string& attribute) {
+         return Vask::Path(&state, status + attribute).text();
+      };
+      const std::string running = text("running") == "true" ? "answering" : "stopped";
+      rows.push_back({port.stringValue(), link(state, port), vlan(config.vlanId),
+                      text("synchronized") == "true" ? "in sync" : running});
+   }
+   printTable(out, rows);
+}
+
 } // namespace
 
-void show(std::ostream& out, const AgentInputs& state) {
+void show(std::ostream& out, Switch& state) {
    std::ostringstream time;
    time << std::fixed << std::setprecision(1) << Vask::activityManager().clock().elapsed();
    out << state.name() << "  " << state.bridgingConfig()->bridgeMacAddr() << "  at " << time.str()
@@ -134,6 +164,7 @@ void show(std::ostream& out, const AgentInputs& state) {
       }
       rows.size() > 1 ? printTable(out, rows) : void(out << "  no ports\n");
    }
+   showReflector(out, state);
 }
 
 } // namespace Host

@@ -1,12 +1,13 @@
-// What `show` prints: a switch's port-channels as the agent published them, for a person.
+// What `show` prints: a switch's port-channels as the agent published them, and the ports on which
+// the reflector runs, for a person.
 #pragma once
 
 #include <iosfwd>
 
-#include "AgentInputs.h"
+#include "Switch.h"
 
 namespace Host {
 
-void show(std::ostream& out, const AgentInputs& state);
+void show(std::ostream& out, Switch& state);
 
 } // namespace Host

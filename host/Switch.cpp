@@ -283,10 +283,14 @@ void Switch::channelIs(Brix::IntfId intfId, const ChannelOptions& options) {
       Kernel::checkChangeable(*options.device);
    }
    const auto old = ethLagIntfConfigDir()->intfConfig(intfId);
+   if (!old && !options.mode) {
+      throw Vask::RangeException(
+         intfId.stringValue() + " is a new port-channel, which needs its mode: add static or lacp");
+   }
    const auto config = old ? old : Vask::make<Config>(intfId);
    const auto admin =
       old ? options.admin : options.admin.value_or(Interface::EnabledState::enabled);
-   config->modeIs(options.mode);
+   apply(config, &Config::modeIs, options.mode);
    apply(config, &Config::minLinksIs, options.minLinks);
    apply(config, &Config::fallbackTimeoutIs, options.fallbackTimeout);
    apply(config, &Config::fallbackIs, options.fallback);
@@ -343,6 +347,11 @@ void Switch::memberIs(Brix::IntfId intfId, const MemberOptions& options) {
    using Config = Lag::EthPhyIntfLagConfig;
    port(intfId);
    const auto lag = channel(options.channel);
+   if (reflector_.port(intfId)) {
+      throw Vask::RangeException("the reflector answers LACP on " + intfId.stringValue() +
+                                 "; remove it first with 'no reflector " + intfId.stringValue() +
+                                 "'");
+   }
    const auto old = memberProducer_->phyIntf(intfId);
    const auto member = old ? old : Vask::make<Config>(intfId);
    apply(member, &Config::priorityIs, options.priority);
@@ -361,7 +370,15 @@ void Switch::memberDel(Brix::IntfId intfId) {
 
 // ---- The reflector's ports ---------------------------------------------------------------------
 
+// The agent and the reflector would both answer the partner, each for another system.
 void Switch::reflectorIs(Brix::IntfId intfId, Bridging::VlanIdOrAnyOrNone vlanId) {
+   port(intfId);
+   const auto member = memberProducer_->phyIntf(intfId);
+   if (member && member->lag()) {
+      throw Vask::RangeException(intfId.stringValue() + " is configured into " +
+                                 member->lag()->intfId().stringValue() +
+                                 "; remove it first with 'no member " + intfId.stringValue() + "'");
+   }
    reflector_.portIs(intfId, {port(intfId).status()->deviceName(), vlanId});
 }
 
@@ -370,6 +387,20 @@ void Switch::reflectorDel(Brix::IntfId intfId) {
       Vask::refuse(intfId.stringValue(), "a port of " + name() + " that runs the reflector");
    }
    reflector_.portDel(intfId);
+}
+
+std::optional<Brix::IntfId> Switch::deviceUser(const std::string& device) const {
+   for (const auto& [intfId, port] : ports_) {
+      if (port->status()->deviceName() == device) {
+         return intfId;
+      }
+   }
+   for (const auto& [intfId, named] : deviceNameProducer_->intfDeviceName()) {
+      if (named.deviceName == device) {
+         return intfId;
+      }
+   }
+   return std::nullopt;
 }
 
 } // namespace Host

@@ -27,8 +27,9 @@ struct GroupOptions {
    std::optional<std::uint32_t> ports{};
 };
 
+// A new port-channel needs its mode; one that exists keeps it unless it is given.
 struct ChannelOptions {
-   Interface::LagMode mode{};
+   std::optional<Interface::LagMode> mode{};
    std::optional<std::uint32_t> minLinks{};
    std::optional<Interface::LagFallbackType> fallback{};
    std::optional<double> fallbackTimeout{};
@@ -83,6 +84,10 @@ class Switch : public AgentInputs {
    void reflectorIs(Brix::IntfId intfId, Bridging::VlanIdOrAnyOrNone vlanId);
    void reflectorDel(Brix::IntfId intfId);
 
+   // The port or port-channel whose device has this name.
+   std::optional<Brix::IntfId> deviceUser(const std::string& device) const;
+
+   const Reflector& reflector() const { return reflector_; }
    // The one producer in each of these input directories.
    Lag::Input::Config& memberProducer() const { return *memberProducer_; }
    Hardware::Lag::Input::Config& hardwareProducer() const { return *hardwareProducer_; }

@@ -81,13 +81,18 @@ TEST_F(ScriptTest, ABadLineSaysWhatWouldBeRightAndChangesNothing) {
            {"port Ethernet2 speed=1G group=missing", "add it with 'group'"},
            {"group big ports=-1", "from 0 to 4294967295"},
            {"channel Port-Channel1 lacp min-links=1 mtu=5", "from 68 to 65535"},
-           {"channel Port-Channel1", "too few words; usage: channel INTF"},
+           {"channel Port-Channel2", "a new port-channel, which needs its mode: add static or"},
+           {"channel Port-Channel1 fast", "one of static, lacp"},
            {"member Ethernet10 Port-Channel2 on", "add it with 'channel'"},
            {"member Ethernet10 Port-Channel1 on priority=65536", "from 0 to 65535"},
            {"no member Ethernet10", "a member of a port-channel"},
            {"no channel Port-Channel1 now", "usage: no port|"},
            {"cable Ethernet2 nowhere Ethernet1", "one of left"},
            {"cable Ethernet2 left Ethernet10", "a free port"},
+           {"reflector Ethernet2",
+            "configured into Port-Channel1; remove it first with 'no member"},
+           {"channel Port-Channel2 static device=left/Ethernet10",
+            "already the device of Ethernet10"},
            {"port Ethernet2 speed=1G device=eth0", "only with --live"},
            {"inject Ethernet2 0180c", "pairs of hexadecimal digits"},
            {"agent start", "running already"},
@@ -107,6 +112,58 @@ TEST_F(ScriptTest, ABadLineSaysWhatWouldBeRightAndChangesNothing) {
       EXPECT_THAT(attempt, testing::ThrowsMessage<std::runtime_error>(HasSubstr(help)));
       EXPECT_EQ(state(), before) << line;
    }
+}
+
+TEST_F(ScriptTest, NamingAPortChannelThatExistsChangesOnlyTheOptionsGiven) {
+   const std::string config = "ethLagIntfConfigDir.intfConfig[Port-Channel1].";
+   play("channel Port-Channel1 fallback=static min-links=2 mtu=9000");
+   play("channel Port-Channel1 min-links=1");
+   for (const auto& [attribute, value] : std::map<std::string, std::string>{
+           {"mode", "lagModeStatic"},
+           {"fallback", "fallbackStatic"},
+           {"minLinks", "1"},
+           {"mtu", "9000"},
+        }) {
+      EXPECT_EQ(get(config + attribute), value) << attribute;
+   }
+   play("channel Port-Channel1 lacp");
+   EXPECT_EQ(get(config + "mode"), "lagModeLacp");
+   EXPECT_EQ(get(config + "fallback"), "fallbackStatic");
+}
+
+// The reflector and the agent would each answer the partner for another system.
+TEST_F(ScriptTest, APortRunsTheReflectorOrBelongsToAPortChannelNeverBoth) {
+   play("reflector Ethernet10");
+   EXPECT_THAT([this] { play("member Ethernet10 Port-Channel1 on"); },
+               testing::ThrowsMessage<std::runtime_error>(
+                  HasSubstr("remove it first with 'no reflector Ethernet10'")));
+   EXPECT_EQ(get("config.phyIntf"), "Ethernet2");
+   play("no reflector Ethernet10\nmember Ethernet10 Port-Channel1 on");
+}
+
+// A port in individual fallback forwards only while its link is up; the reflector's ports follow
+// the port-channels.
+TEST_F(ScriptTest, ShowTellsWhatAPortDoesInFallbackAndWhereTheReflectorRuns) {
+   const std::string shown = play(R"(port Ethernet3
+                                     port Ethernet4
+                                     port Ethernet5
+                                     port Ethernet6
+                                     channel Port-Channel2 lacp fallback=individual fallback-timeout=1
+                                     member Ethernet3 Port-Channel2 active
+                                     member Ethernet4 Port-Channel2 active
+                                     cable Ethernet4 left Ethernet5
+                                     reflector Ethernet6 vlan=10
+                                     run 5
+                                     show)");
+   EXPECT_THAT(shown, HasSubstr(R"(
+Port-Channel2  LACP  down  in individual fallback
+  Port       Link  Member      LACP state     Partner  Reason
+  Ethernet3  down  -           port disabled  -        in lacp fallback individual mode
+  Ethernet4  up    individual  defaulted      -        in lacp fallback individual mode
+Reflector
+  Port       Link  VLAN  State
+  Ethernet6  down  10    answering
+)"));
 }
 
 // The exit status, a blank, and all that a shell command prints.

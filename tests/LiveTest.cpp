@@ -237,12 +237,34 @@ TEST_F(LiveTest, WhatCanNotBeDoneGivesStatus2AndSaysWhatToDo) {
            {"channel Port-Channel1 static device=nowhere", "there is no network device"},
            {"link Ethernet1 up", "'ip link'"},
            {"cable Ethernet1 a Ethernet2", "'ip link'"},
+           {"port Ethernet1 device=left1\nport Ethernet2 device=left1",
+            "left1 is already the device of Ethernet1 on a; give each port and port-channel"},
+           {"port Ethernet1 device=left1\nswitch b\nport Ethernet1 device=left1",
+            "already the device of Ethernet1 on a"},
+           {"channel Port-Channel1 static device=left1\nport Ethernet1 device=left1",
+            "already the device of Port-Channel1 on a"},
         }) {
       LiveHost host;
       host.send("switch a\n" + line);
       EXPECT_EQ(host.finish(), 2) << line;
-      EXPECT_THAT(host.errors(), AllOf(StartsWith("-:2: "), HasSubstr(advice)));
+      const auto lineNumber = 2 + std::count(line.begin(), line.end(), '\n');
+      EXPECT_THAT(host.errors(),
+                  AllOf(StartsWith("-:" + std::to_string(lineNumber) + ": "), HasSubstr(advice)));
    }
+}
+
+// A port-channel on its own member's device would write its state over the port's.
+TEST_F(LiveTest, APortChannelOnItsPortsDeviceIsRefusedAndChangesNothing) {
+   addCables(1);
+   LiveHost host;
+   host.play(R"(switch a
+                port Ethernet1 device=left1
+                channel Port-Channel1 static
+                member Ethernet1 Port-Channel1 on)");
+   host.send("channel Port-Channel1 static device=left1 mtu=2000");
+   EXPECT_EQ(host.finish(), 2);
+   EXPECT_THAT(host.errors(), StartsWith("-:6: left1 is already the device of Ethernet1 on a"));
+   EXPECT_EQ(findLink("left1").mtu, 1500U);
 }
 
 TEST_F(LiveTest, AMissingPrivilegeIsNamedAndTheLineChangesNothing) {

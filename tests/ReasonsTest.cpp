@@ -1,4 +1,7 @@
 // What is published about a port besides its membership: its reason, and its last link-up.
+#include <fstream>
+
+#include "Reasons.h"
 #include "TrunkdOutputReasonsLacp.h"
 #include "support/SwitchTest.h"
 
@@ -160,6 +163,37 @@ TEST_F(LacpReasonsTest, ALinkChangeLeavesTheReasonsOfOthersAlone) {
    internalConfig->inactiveReasonsIs(et1, "Limit: too many ports in aggregate");
    link->linkStatusIs(LinkStatus::linkDown);
    EXPECT_EQ(reason(), "Limit: too many ports in aggregate");
+}
+
+// The reference's table of reasons: each row opens with a text in backquotes, written as `get`
+// prints it, without the quotes.
+std::set<std::string> documentedReasons() {
+   std::ifstream page(LAG_SOURCE_DIR "/docs/scripts.md");
+   std::set<std::string> texts;
+   bool inTable = false;
+   for (std::string line; std::getline(page, line);) {
+      if (line.starts_with("| reason ")) {
+         inTable = true;
+      } else if (inTable && line.starts_with("| `")) {
+         texts.insert(line.substr(3, line.find('`', 3) - 3));
+      } else if (inTable && !line.starts_with("|")) {
+         break;
+      }
+   }
+   return texts;
+}
+
+TEST(ReasonsReferenceTest, ThePageExplainsEveryReasonThatAPortCanShowAndNoOther) {
+   std::set<std::string> written;
+   for (const std::string_view reason : Lag::Agent::Reason::all) {
+      const std::string quoted = Vask::valueToStrep(Vask::String8(reason));
+      written.insert(quoted.substr(1, quoted.size() - 2));
+   }
+   ASSERT_EQ(written.size(), Lag::Agent::Reason::all.size()) << "a text is listed twice";
+   for (const std::string_view reason : Lag::Agent::Reason::lacp) {
+      EXPECT_THAT(Lag::Agent::Reason::all, testing::Contains(reason));
+   }
+   EXPECT_EQ(documentedReasons(), written);
 }
 
 } // namespace
