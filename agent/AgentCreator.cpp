@@ -135,7 +135,7 @@ VASK_REGISTER(AgentCreator);
 VASK_REGISTER(Root);
 
 void AgentCreator::handleInitialized() {
-   timerWheelIs({.tickMsecs = 10});
+   timerWheelIs({.tickMsecs = Ulvo::standardTickMsecs});
    mngdIntfStatusDirIs("Lag Managed Intfs");
    createInputSelectors();
    createLacpConfigReactors();

@@ -21,6 +21,8 @@ const Vask::TraceHandle& traceHandle = lacpModeTraceHandle;
 
 VASK_REGISTER(LacpActivateMemberSm);
 
+// The reverse of aggregate(): the key, which switches LACP off, goes before the LAG, so that LACP
+// never runs on a port that has its port-channel's key but no port-channel.
 void makeNeutral(Lacp::LacpIntfLagConfig& decision) {
    decision.individualIs(true);
    decision.keyIs(0);
@@ -227,9 +229,7 @@ void LacpActivateMemberSm::aggregate(Lacp::LacpIntfLagConfig& decision) {
 // would go with the slot, and take theirs along.
 void LacpActivateMemberSm::refuse(Lacp::LacpIntfLagConfig& decision) {
    VASK_TRACE(9, "   setting individual to true, lag to null and key to 0");
-   decision.individualIs(true);
-   decision.lagIs(nullptr);
-   decision.keyIs(0);
+   makeNeutral(decision);
    if (!inFallback()) {
       lagInternalConfig()->inactiveReasonsIs(decision.intfId(), Reason::tooManyPorts);
    }

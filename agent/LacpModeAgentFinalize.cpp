@@ -14,6 +14,9 @@ const Vask::TraceHandle& traceHandle = lacpModeTraceHandle;
 
 constexpr const char* notInitialized = " not initialized. Return.";
 constexpr const char* initializing = " initialize in progress. Return.";
+// finalizeMembers(port) runs this text into the port's name ("for Ethernet1not initialized"): that
+// trace keeps its exact form.
+constexpr const char* notInitializedAfterPort = "not initialized. Return.";
 
 // The aggregator has taken the port, but has not put it into the aggregate yet.
 bool awaitsAggregate(const Lacp::LacpAggStatus& agg, Brix::IntfId port) {
@@ -195,7 +198,7 @@ void LacpFinalizeMembersSm::VaskMemberPhyStatus::handleAllowToWarmup() {
 
 void LacpFinalizeMembersSm::finalizeMembers(Brix::IntfId port) {
    if (!initialized()) {
-      VASK_TRACE(8, __PRETTY_FUNCTION__, " for ", port, "not initialized. Return.");
+      VASK_TRACE(8, __PRETTY_FUNCTION__, " for ", port, notInitializedAfterPort);
       return;
    }
    VASK_TRACE_ENTRY(port);

@@ -8,7 +8,6 @@
 #include "LagUtil.h"
 #include "Rapilog/Rapilog.h"
 #include "TrunkdMembers.h"
-#include "Vask/Enumeration.h"
 #include "Vask/Register.h"
 #include "Vask/Trace.h"
 
@@ -44,31 +43,12 @@ VASK_REGISTER(LagGroupLagIntfStatus);
 
 // ---- The type of a port-channel ----------------------------------------------------------------
 
-namespace {
-
-constexpr Vask::Enumeration<4> hwLagType{
-   "LagIntfLagGroupStatus::HwLagType", 0, {"None", "Software", "Hardware", "InactiveHardware"}};
-
-} // namespace
-
 HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::string_view text) {
-   const auto value = hwLagType.find(text);
+   const auto value = vaskEnumeration(HwLagType{}).find(text);
    if (!value) {
       throw Vask::RangeException("HwLagType");
    }
-   return HwLagType(*value);
-}
-
-HwLagType LagIntfLagGroupStatus::HwLagTypeInstance(std::uint32_t value) {
-   return HwLagType(hwLagType.instance(value));
-}
-
-std::string stringValue(HwLagType value) {
-   return hwLagType.stringValue(std::uint32_t(value));
-}
-
-std::ostream& operator<<(std::ostream& out, HwLagType value) {
-   return out << stringValue(value);
+   return *value;
 }
 
 void sequenceToValue(std::string_view::const_iterator& first, std::string_view::const_iterator last,

@@ -7,6 +7,7 @@
 
 #include "Hardware/LagConfig.h"
 #include "Interface/IntfStatus.h"
+#include "Vask/Enumeration.h"
 
 namespace Lag::Agent {
 
@@ -16,19 +17,12 @@ using LagGroupPtr = Vask::Ptr<const Hardware::Lag::EthLagGroup>;
 class LagIntfLagGroupStatus : public Brix::IntfEntity {
 public:
    // Hardware and InactiveHardware, which has no members yet, take a place. Software has too few
-   // configured ports to need one. A 32-bit type with text forms of its own, which name it even
-   // where a number is out of range.
-   enum class HwLagType : std::uint32_t {
-      None = 0,
-      Software = 1,
-      Hardware = 2,
-      InactiveHardware = 3
-   };
+   // configured ports to need one. Its texts name it even where a number is out of range.
+   VASK_NAMED_MEMBER_ENUM(HwLagType, std::uint32_t, "LagIntfLagGroupStatus::HwLagType", None = 0,
+                          Software = 1, Hardware = 2, InactiveHardware = 3);
 
-   // The enumerator of a name, which must match exactly, or of a number. Anything else raises a
-   // RangeException.
+   // The enumerator of a name, which must match exactly. Any other text raises a RangeException.
    static HwLagType HwLagTypeInstance(std::string_view text);
-   static HwLagType HwLagTypeInstance(std::uint32_t value);
 
    VASK_ATTRIBUTES(LagIntfLagGroupStatus, Brix::IntfEntity,
       VASK_VALUE(lagGroup, onLagGroup, LagGroupPtr)
@@ -43,16 +37,6 @@ public:
 };
 
 using HwLagType = LagIntfLagGroupStatus::HwLagType;
-
-// The generic interface reads and prints it as it does every other enumeration.
-constexpr std::string_view vaskEnumerators(HwLagType) {
-   return "None = 0, Software = 1, Hardware = 2, InactiveHardware = 3";
-}
-
-// The bare name, which operator<< writes too; "LagIntfLagGroupStatus::HwLagType(7)" for a number
-// out of range.
-std::string stringValue(HwLagType value);
-std::ostream& operator<<(std::ostream& out, HwLagType value);
 
 // Reads the next word of [first, last), and moves first past it.
 void sequenceToValue(std::string_view::const_iterator& first, std::string_view::const_iterator last,

@@ -7,8 +7,6 @@ namespace {
 using Interface::IntfOperStatus;
 using Interface::LinkStatus;
 
-constexpr std::uint32_t networkControlPriority = 7;
-
 } // namespace
 
 Port::Port(Vask::Name system, Vask::Ptr<Interface::EthPhyIntfStatus> status) :
@@ -52,7 +50,7 @@ void Port::kernelDeviceIs(const std::string& name) {
 
 void Port::useDevice(const Vask::Ptr<Brix::EthDev>& device) {
    const auto access = Vask::make<Brix::EthDevPam>(device);
-   access->sockPrioIs(networkControlPriority);
+   access->sockPrioIs(Brix::networkControlPriority);
    access->enabledIs(true);
    access_ = access;
    device_ = device;

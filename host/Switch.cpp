@@ -30,7 +30,8 @@ VASK_REGISTER(Switch);
 
 Switch::Switch(Vask::Name name, std::uint8_t number) : AgentInputs(name), number_(number) {
    const Vask::SystemScope scope(name);
-   timerWheel_ = Vask::make<Ulvo::TimerWheel>(Ulvo::TimerWheel::Inputs{.tickMsecs = 10});
+   timerWheel_ =
+      Vask::make<Ulvo::TimerWheel>(Ulvo::TimerWheel::Inputs{.tickMsecs = Ulvo::standardTickMsecs});
    errdisableTimer_.wheelIs(timerWheel_);
    Vask::globalDir()->entityPtrIs(Vask::make<Vask::Dir>(name));
 

@@ -4,13 +4,6 @@
 #include "Vask/Register.h"
 
 namespace Lacp {
-namespace {
-
-// Network control: a LACPDU must not queue behind the traffic that it is there to protect.
-constexpr std::uint32_t socketPriority = 7;
-
-} // namespace
-
 VASK_REGISTER(LacpPamMan);
 
 LacpPamMan::LacpPamMan(Inputs inputs) : Entity(inputs.name), inputs_(std::move(inputs)) {
@@ -38,7 +31,7 @@ void LacpPamMan::handleInitialized() {
    manager->filterIs(Brix::slowProtocolsFilter);
    manager->groupAddrIs(Brix::slowProtocolsAddr);
    manager->perIntfSocketIs(true);
-   manager->sockPrioIs(socketPriority);
+   manager->sockPrioIs(Brix::networkControlPriority);
    manager->enabledIs(true);
    initializedIs(true);
 }

@@ -11,21 +11,8 @@ namespace {
 const Vask::TraceHandle traceHandle("LacpReflector");
 
 // The reflector shares nothing with the engine, not even the program by which its own access to a
-// device takes the Slow Protocols' frames: those to their group address with their EtherType,
-// untagged or behind exactly one 802.1Q tag, whatever their subtype.
-constexpr std::array<sock_filter, 11> slowProtocolsFilter = {{
-   {Brix::Bpf::loadWord, 0, 0, 2}, // The destination address.
-   {Brix::Bpf::jumpIfEqual, 0, 8, 0xc2000002},
-   {Brix::Bpf::loadHalf, 0, 0, 0},
-   {Brix::Bpf::jumpIfEqual, 0, 6, 0x0180},
-   {Brix::Bpf::loadHalf, 0, 0, 12}, // The EtherType, or the tag's protocol.
-   {Brix::Bpf::jumpIfEqual, 3, 0, Brix::ethTypeSlowProtocols},
-   {Brix::Bpf::jumpIfEqual, 0, 3, Brix::ethTypeDot1Q},
-   {Brix::Bpf::loadHalf, 0, 0, 16}, // The EtherType behind the tag.
-   {Brix::Bpf::jumpIfEqual, 0, 1, Brix::ethTypeSlowProtocols},
-   {Brix::Bpf::keep, 0, 0, 1514},
-   {Brix::Bpf::keep, 0, 0, 0},
-}};
+// device takes the Slow Protocols' frames: it keeps a copy of its own.
+constexpr auto slowProtocolsFilter = Brix::slowProtocolsFilter;
 
 } // namespace
 
@@ -179,7 +166,7 @@ void LacpReflectorConfigDirSm::handleInitialized() {
    if (const auto counters = lacpReflectorStatusDir()->counters()) {
       counters->portCountersDelAll();
    }
-   timerWheelIs({.tickMsecs = 10});
+   timerWheelIs({.tickMsecs = Ulvo::standardTickMsecs});
 }
 
 // The machines come first, so that those whose entries have gone are found too.

@@ -65,6 +65,42 @@ TEST_F(ActivationTest, DecisionsNameAReplacedConfiguration) {
    EXPECT_EQ(get(members), "Ethernet1 Ethernet2");
 }
 
+// Counts the states of a port's decision in which LACP runs with a port-channel's key but without
+// the port-channel.
+struct KeyWithoutLag : Vask::Watcher<const Lacp::LacpIntfLagConfig, Vask::PtrInterface> {
+   using Watcher::Watcher;
+   void onLag() override { check(); }
+   void onKey() override { check(); }
+   void check() {
+      ++writes;
+      seen += notifier().key() != 0 && !notifier().lag() ? 1 : 0;
+   }
+   int writes = 0;
+   int seen = 0;
+};
+
+// The key switches LACP on and off. It comes after the port-channel when a port is given a slot,
+// and before it when the port is refused one or leaves.
+TEST_F(ActivationTest, NoDecisionHasTheKeyWithoutThePortChannel) {
+   for (const std::string name : {"right", "left"}) {
+      play("switch " + name + "\ngroup default ports=1\nchannel Port-Channel1 lacp");
+      play(R"(port Ethernet1
+              port Ethernet2
+              member Ethernet1 Port-Channel1 active rate=fast)");
+   }
+   const auto owner = Vask::make<Vask::Entity>("owner");
+   play("member Ethernet2 Port-Channel1 active rate=fast\nrun 0.1");
+   KeyWithoutLag watcher(*owner, sw().lacpConfig()->lacpIntfLagConfig(et2));
+   EXPECT_NE(get("lacpConfig.lacpIntfLagConfig[Ethernet2].key"), "0");
+
+   play("cable Ethernet1 right Ethernet1\ncable Ethernet2 right Ethernet2\nrun 3");
+   EXPECT_EQ(get("status.phyIntf[Ethernet2].reason"), "\"Limit: too many ports in aggregate\"");
+   play("no cable Ethernet1\nrun 3\nno member Ethernet2\nrun 0.1");
+   EXPECT_EQ(get("lacpConfig.lacpIntfLagConfig[Ethernet2].key"), "0");
+   EXPECT_GE(watcher.writes, 6); // Link-down, refused, given the freed slot, and gone.
+   EXPECT_EQ(watcher.seen, 0);
+}
+
 TEST_F(ActivationTest, AStaticPortThatLeavesAndReturnsWithinATickBringsItsLinkState) {
    bringUp("static");
    play(R"(no member Ethernet2

@@ -512,7 +512,12 @@ TEST_F(MemberSelectionTest, TheTypeOfAPortChannelHasTextFormsOfItsOwn) {
    EXPECT_EQ(read, HwLagType::None);
    EXPECT_EQ(next, sequence.end());
 
-   // The generic interface names it as any other enumeration.
+   // The generic interface reads and prints it as any other enumeration, whatever the number.
+   EXPECT_EQ(Vask::valueToStrep(HwLagType::InactiveHardware), "InactiveHardware");
+   EXPECT_EQ(Vask::valueToStrep(HwLagType(4000000000)), "4000000000");
+   EXPECT_EQ(Vask::strepToValue<HwLagType>("Hardware"), HwLagType::Hardware);
+   EXPECT_EQ(Vask::strepToValue<HwLagType>("1"), HwLagType::Software);
+   EXPECT_THROW(Vask::strepToValue<HwLagType>("4"), Vask::RangeException);
    play(R"(port Ethernet1
            channel Port-Channel1 static
            member Ethernet1 Port-Channel1 on

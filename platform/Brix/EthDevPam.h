@@ -7,6 +7,10 @@
 
 namespace Brix {
 
+// The socket priority of network control: a LACPDU must not queue behind the traffic that it is
+// there to protect.
+inline constexpr std::uint32_t networkControlPriority = 7;
+
 class EthDevPam : public Pam, private EthDevSocket::Receiver {
    VASK_ATTRIBUTES(EthDevPam, Pam,
       VASK_DERIVED(deviceName, Vask::String8, device_->name())

@@ -22,6 +22,9 @@
 
 namespace Ulvo {
 
+// The tick of a switch's wheels: the agent's, the engine's, the reflector's and the host's.
+inline constexpr std::uint32_t standardTickMsecs = 10;
+
 class TimerWheel : public Vask::PtrInterface {
    VASK_COMPONENT(TimerWheel, Vask::PtrInterface,
       VASK_INPUT(tickMsecs, std::uint32_t)

@@ -97,23 +97,24 @@ std::string printDouble(double value) {
    return {buffer.begin(), result.ptr};
 }
 
-std::string enumeratorName(std::string_view enumerators, int number) {
-   std::string digits = std::to_string(number);
+std::optional<std::string_view> enumeratorName(std::string_view enumerators,
+                                               std::string_view digits) {
    for (const auto& enumerator : parseEnumerators(enumerators)) {
       if (enumerator.number == digits) {
-         return std::string(enumerator.name);
+         return enumerator.name;
       }
    }
-   return digits;
+   return std::nullopt;
 }
 
-int enumeratorNumber(std::string_view enumerators, std::string_view text) {
+std::optional<std::string_view> enumeratorNumber(std::string_view enumerators,
+                                                 std::string_view name) {
    for (const auto& enumerator : parseEnumerators(enumerators)) {
-      if (text == enumerator.name || text == enumerator.number) {
-         return strepToValue<int>(enumerator.number);
+      if (enumerator.name == name) {
+         return enumerator.number;
       }
    }
-   refuse(text, "one of " + std::string(enumerators));
+   return std::nullopt;
 }
 
 std::string printCompound(const std::vector<std::string>& pieces) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -84,8 +85,12 @@ namespace Detail {
 std::string quote(std::string_view text);
 std::string unquote(std::string_view text);
 std::string printDouble(double value);
-std::string enumeratorName(std::string_view enumerators, int number);
-int enumeratorNumber(std::string_view enumerators, std::string_view text);
+// Of an enumerator list such as "off = 0, on = 1": the name that goes with a number in digits, and
+// the digits that go with a name. The texts are those of the list.
+std::optional<std::string_view> enumeratorName(std::string_view enumerators,
+                                               std::string_view digits);
+std::optional<std::string_view> enumeratorNumber(std::string_view enumerators,
+                                                 std::string_view name);
 std::string printCompound(const std::vector<std::string>& pieces);
 std::vector<std::string_view> splitCompound(std::string_view text);
 std::vector<std::string_view> splitFields(std::string_view text, std::string_view fieldNames);
@@ -100,7 +105,9 @@ std::string valueToStrep(const T& value) {
    } else if constexpr (std::is_floating_point_v<T>) {
       return Detail::printDouble(value);
    } else if constexpr (std::is_enum_v<T>) {
-      return Detail::enumeratorName(vaskEnumerators(value), static_cast<int>(value));
+      const auto digits = std::to_string(static_cast<std::underlying_type_t<T>>(value));
+      const auto name = Detail::enumeratorName(vaskEnumerators(value), digits);
+      return name ? std::string(*name) : digits;
    } else if constexpr (std::is_same_v<T, std::string>) {
       return Detail::quote(value);
    } else if constexpr (IsSet<T>) {
@@ -131,19 +138,34 @@ T strepToNumber(std::string_view text, T least, T most) {
    return value;
 }
 
+// The number of an enumerator of the list, given by its name or by its number.
+template <class Number>
+Number strepToEnumerator(std::string_view enumerators, std::string_view text) {
+   constexpr Number least = std::numeric_limits<Number>::min();
+   constexpr Number most = std::numeric_limits<Number>::max();
+   if (const auto digits = Detail::enumeratorNumber(enumerators, text)) {
+      return strepToNumber(*digits, least, most);
+   }
+   if (Detail::enumeratorName(enumerators, text)) {
+      return strepToNumber(text, least, most);
+   }
+   refuse(text, "one of " + std::string(enumerators));
+}
+
 // Reads back what valueToStrep prints; anything else raises a RangeException that says what would
 // be right. An enumerator may also be given by its number.
 template <class T>
 T strepToValue(std::string_view text) {
    if constexpr (std::is_same_v<T, bool>) {
-      return Detail::enumeratorNumber("false = 0, true = 1", text) != 0;
+      return strepToEnumerator<std::uint8_t>("false = 0, true = 1", text) != 0;
    } else if constexpr (std::is_integral_v<T>) {
       return strepToNumber(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
    } else if constexpr (std::is_floating_point_v<T>) {
       constexpr T infinity = std::numeric_limits<T>::infinity();
       return strepToNumber(text, -infinity, infinity);
    } else if constexpr (std::is_enum_v<T>) {
-      return static_cast<T>(Detail::enumeratorNumber(vaskEnumerators(T{}), text));
+      using Number = std::underlying_type_t<T>;
+      return static_cast<T>(strepToEnumerator<Number>(vaskEnumerators(T{}), text));
    } else if constexpr (std::is_same_v<T, std::string>) {
       return Detail::unquote(text);
    } else if constexpr (IsPtr<T>) {

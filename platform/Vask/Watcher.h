@@ -5,8 +5,25 @@
 //       void onLag() override { owner().handleLag(notifier().intfId()); }
 //    };
 //
-// A watcher is live from its construction to its destruction and keeps the object alive. Since the
-// handler that it calls may destroy it, a notification should be a single call to the owner.
+// A watcher is live from its construction to its destruction and keeps the object alive.
+//
+// While a handler runs, the delivery holds the object that notifies and the watcher's owner, so
+// that neither dies under it. It does not hold the watcher. A watcher that its owner keeps in a map
+// of watchers (Watchers, VASK_WATCHERS), or one inside such a watcher, is destroyed when the owner
+// stops following that key; any watcher is re-pointed by follow(). A handler may make several
+// calls, but after one that may drop or re-point its watcher it reads nothing of that watcher any
+// more: not notifier(), target() or owner(), nor a field of its own. So it takes what it needs
+// first:
+//
+//    void onLinkStatus() override {
+//       const auto port = notifier().intfId();
+//       ExampleSm& sm = owner();
+//       sm.handleLinkStatus(port); // May drop this watcher.
+//       sm.handleSlots(port);
+//    }
+//
+// A watcher that is a member of its owner itself (VASK_WATCHED_INPUT, VASK_WATCHED) outlives its
+// handlers, since the owner does; it can only be re-pointed.
 #pragma once
 
 #include <memory>

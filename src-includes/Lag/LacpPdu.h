@@ -8,6 +8,7 @@
 
 #include "Brix/Pkt.h"
 #include "Lacp/Types.h"
+#include "Vask/Enumeration.h"
 #include "Vask/NamedText.h"
 
 // clang-format off
@@ -55,22 +56,17 @@
 namespace Lacp {
 
 // The subtype byte, and the type of the Marker's TLV.
-enum class SlowProtocol : std::uint8_t { lacpProtocol = 1, markerProtocol = 2 };
-enum class MarkerInformationType : std::uint8_t { markerTypeRequest = 1, markerTypeResponse = 2 };
+VASK_NAMED_ENUM(SlowProtocol, std::uint8_t, "SlowProtocol", lacpProtocol = 1, markerProtocol = 2);
+VASK_NAMED_ENUM(MarkerInformationType, std::uint8_t, "MarkerInformationType", markerTypeRequest = 1,
+                markerTypeResponse = 2);
 
-// The enumerator of a number or of a name in quotes. Any other raises a RangeException.
-SlowProtocol SlowProtocolInstance(std::uint32_t value);
+// The enumerator of a name in quotes. Any other text raises a RangeException.
 SlowProtocol SlowProtocolInstance(std::string_view text);
-MarkerInformationType MarkerInformationTypeInstance(std::uint32_t value);
 MarkerInformationType MarkerInformationTypeInstance(std::string_view text);
 
-// The bare name, which operator<< writes too, and the name in single quotes.
-std::string stringValue(SlowProtocol value);
-std::string stringValue(MarkerInformationType value);
+// The name in single quotes.
 std::string valueToStrep(SlowProtocol value);
 std::string valueToStrep(MarkerInformationType value);
-std::ostream& operator<<(std::ostream& out, SlowProtocol value);
-std::ostream& operator<<(std::ostream& out, MarkerInformationType value);
 
 // What all slow-protocol PDUs begin with.
 struct SlowPdu {

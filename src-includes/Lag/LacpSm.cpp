@@ -29,7 +29,7 @@ void LacpSm::handleInitialized() {
    LACP_TRACE_ENTRY();
    auditDataIs({});
    initializedIs(true);
-   timerWheelIs({.tickMsecs = 10});
+   timerWheelIs({.tickMsecs = Ulvo::standardTickMsecs});
    lacpCounterSyncClock_.wheelIs(timerWheel());
    lacpCounterMergeClock_.wheelIs(timerWheel());
    dwLacpPduRxIs({.name = "DeferredLacpPduRx", .timerWheel = timerWheel()});

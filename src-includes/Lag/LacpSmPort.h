@@ -219,7 +219,8 @@ private:
    void doRunSelectionLogic();
    void doSelect();
    Vask::Ptr<LacpLagStatus> doFindLagStatus();
-   const char* refusal();
+   const char* doAdmit();
+   const char* refusal() const;
    bool doChooseAggregator(const Vask::Ptr<LacpLagStatus>& lls);
    bool doYieldToBoundAggregator(const Vask::Ptr<LacpLagStatus>& lls);
    void doJoinAggregator();

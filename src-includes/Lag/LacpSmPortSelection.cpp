@@ -135,7 +135,7 @@ void LacpPortSm::doSelect() {
    }
 
    const auto lls = doFindLagStatus();
-   if (const char* why = lls && lacpEnabled() ? refusal() : nullptr) {
+   if (const char* why = lls && lacpEnabled() ? doAdmit() : nullptr) {
       lls->otherIntfDel(intfId());
       aggStatusIs(nullptr);
       VASK_TRACE(9, intfId(), why);
@@ -175,16 +175,25 @@ Vask::Ptr<LacpLagStatus> LacpPortSm::doFindLagStatus() {
    return lls;
 }
 
-// Why a port of a port-channel can join no aggregator at all; null if it can.
-const char* LacpPortSm::refusal() {
+// Records the LAG id of a port of a port-channel that may join an aggregator; for one that may
+// not, it tells why.
+const char* LacpPortSm::doAdmit() {
    VASK_TRACE(9, "there is an lls for ", lagName());
+   if (const char* why = refusal()) {
+      return why;
+   }
+   return doRecordLagId() ? nullptr : " has the LAG ID of another port-channel";
+}
+
+// Why the port can join no aggregator whatever its LAG id; null if it may.
+const char* LacpPortSm::refusal() const {
    if (portStatus()->partnerDefaulted()) {
       return " is DEFAULTED";
    }
    if (portConfig()->individual()) {
       return " is INDIVIDUAL";
    }
-   return doRecordLagId() ? nullptr : " has the LAG ID of another port-channel";
+   return nullptr;
 }
 
 // Leaves the old aggregator and tells whether the port could join that of its present LAG id.
