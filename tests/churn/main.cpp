@@ -12,6 +12,7 @@
 // kind.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr unsigned hangSeconds = 240;
+// A history that has not ended after this much of its own CPU time is caught in a loop. CPU time,
+// not the clock, since a machine full of histories may keep one waiting for long.
+constexpr rlim_t hangSeconds = 240;
 
 // What a history's process shares with the one that waits for it.
 struct Outcome {
@@ -76,8 +79,8 @@ std::string kindOf(int status, const Outcome& outcome, const std::filesystem::pa
    if (outcome.kind[0] != '\0') {
       return outcome.kind;
    }
-   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-      return "no end after " + std::to_string(hangSeconds) + " s";
+   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+      return "no end after " + std::to_string(hangSeconds) + " s of CPU";
    }
    if (const std::string check = stoppedBy(log); !check.empty()) {
       return check;
@@ -132,7 +135,8 @@ private:
       outcome = {};
       const pid_t child = fork();
       if (child == 0) {
-         alarm(hangSeconds);
+         const rlimit cpu{.rlim_cur = hangSeconds, .rlim_max = RLIM_INFINITY};
+         setrlimit(RLIMIT_CPU, &cpu);
          if (!alone_) {
             logInto(seed);
          }
