@@ -135,6 +135,8 @@ void LacpFinalizeMembersSm::handleStandby(Brix::IntfId port) {
    const auto status = lacpStatus()->portStatus(port);
    if (status && stayInStandby() && lacpAggStatus() && lacpAggStatus()->standby(port)) {
       doProgramHardware(port, true);
+   } else if (status && status->allowToWarmup() && !memberPhyStatus().contains(port)) {
+      dropForeignPermission(*status);
    } else if (status && status->allowToWarmup()) {
       followSelection(*status);
    } else if (const auto internal = ethLagIntfInternalStatus();
@@ -148,7 +150,7 @@ void LacpFinalizeMembersSm::handleStandby(Brix::IntfId port) {
 // aggregating.
 void LacpFinalizeMembersSm::followSelection(const Lacp::LacpIntfStatus& status) {
    auto* const warm = memberPhyStatus().watcher(status.intfId());
-   if (!warm || warm->lastSelectedState == SelectedState::UNSELECTED) {
+   if (warm->lastSelectedState == SelectedState::UNSELECTED) {
       return;
    }
    const bool onItsWay =
@@ -167,9 +169,19 @@ void LacpFinalizeMembersSm::handleAllowToWarmupForSelected(Brix::IntfId port) {
       return;
    }
    const auto status = lacpStatus()->portStatus(port);
-   if (status && lacpAggStatus() && lacpAggStatus()->selected(port) &&
-       !memberPhyStatus().contains(port)) {
-      status->allowToWarmupIs(false);
+   if (status && lacpAggStatus() && lacpAggStatus()->selected(port)) {
+      dropForeignPermission(*status);
+   }
+}
+
+// A permission that this machine did not give has outlived the machine that gave it: that of a
+// port-channel that the port has left, or of this one before it was removed and made anew. The
+// start-up reconciles only the ports configured then, and no rule here would take it back: it
+// would keep the port a member, with or without link, for as long as the aggregator lists it.
+void LacpFinalizeMembersSm::dropForeignPermission(Lacp::LacpIntfStatus& status) {
+   if (status.allowToWarmup() && !memberPhyStatus().contains(status.intfId())) {
+      VASK_TRACE(9, "   ", status.intfId(), " was not warmed up here, allowToWarmup: false");
+      status.allowToWarmupIs(false);
    }
 }
 

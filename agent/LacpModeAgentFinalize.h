@@ -91,6 +91,7 @@ private:
    void followAgg();
    void handleStandby();
    void followSelection(const Lacp::LacpIntfStatus& status);
+   void dropForeignPermission(Lacp::LacpIntfStatus& status);
    void finalizeMembers();
    PortCollection membersOf(const Lacp::LacpAggStatus& agg) const;
 };

@@ -337,6 +337,24 @@ TEST_F(LacpActivationTest, OnlyAMemberOnItsWayKeepsAPermissionThatOthersLeft) {
    EXPECT_THAT(decided(), ElementsAre(et1));
 }
 
+// A permission left by a machine that is gone, on a port that has moved here or come back after
+// the start-up, goes when the port enters a list of the aggregator, or when the port-channel is
+// bound to an aggregator that lists it already.
+TEST_F(LacpActivationTest, APermissionThatOthersLeftGoesWhereverThePortIsListed) {
+   publishLagStatus();
+   engine->portStatus(et1)->allowToWarmupIs(true);
+   select(et1, SelectedState::STANDBY);
+   EXPECT_FALSE(engine->portStatus(et1)->allowToWarmup());
+
+   const auto lagStatus = engine->lagStatus(po1);
+   lagStatus->aggIs(nullptr);
+   engine->portStatus(et2)->allowToWarmupIs(true);
+   select(et2, SelectedState::SELECTED);
+   lagStatus->aggIs(agg);
+   EXPECT_FALSE(engine->portStatus(et2)->allowToWarmup());
+   EXPECT_THAT(decided(), IsEmpty());
+}
+
 TEST_F(LacpActivationTest, TheTestQueueDrivesAFinalizeMachineWithoutASelector) {
    selector = nullptr;
    agg->aggregateIs(engine->portStatus(et1));
