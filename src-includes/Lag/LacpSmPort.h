@@ -247,6 +247,7 @@ private:
    void doStartWaitWhile();
    void doMaybeBindPortChannel();
    void doMaybeAddToAggregate();
+   bool refusedByPortChannel() const;
    void doMuxReason(const Vask::String8& why);
 
    // The port-channel that the port had when its LAG id was last looked at.

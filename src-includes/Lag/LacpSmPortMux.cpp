@@ -202,7 +202,21 @@ void LacpPortSm::doMaybeAddToAggregate() {
    } else if (bound && aggStatus() && bound != aggStatus() && status->selected() != UNSELECTED) {
       VASK_TRACE(9, "setting selectedState to unselected, ", "selected agg: ", bound->lagId());
       status->selectedIs(UNSELECTED);
+   } else if (refusedByPortChannel() && status->selected() == SELECTED) {
+      VASK_TRACE(9, "setting selectedState to unselected, ", lagStatus()->intfId(),
+                 " refuses agg: ", aggStatus()->lagId());
+      status->selectedIs(UNSELECTED);
    }
+}
+
+// ATTACHED tells the partner that the port is in sync, so the partner starts distributing. That
+// holds only for an aggregator that the port-channel collects from, or may still bind: an unbound
+// port-channel that refuses this partner by its remote LAG id never will. A port in standby is not
+// asked: it detaches by itself.
+bool LacpPortSm::refusedByPortChannel() const {
+   const auto lls = lagStatus();
+   return portConfig()->lag() && aggStatus() && lls && !lls->agg() &&
+          incompatibleLacpRemoteLagId(aggStatus()->lagId().remote, lacpPCConfig());
 }
 
 } // namespace Lacp
