@@ -2,6 +2,8 @@
 // and whether it is shut, and so must be looked at again when it is enabled.
 #include "LagErrdisable.h"
 
+#include <vector>
+
 #include "Rapilog/Rapilog.h"
 #include "Vask/Activity.h"
 #include "Vask/Register.h"
@@ -29,7 +31,7 @@ VASK_REGISTER(ErrdisableSm);
 ErrdisableSm::ErrdisableSm(Inputs inputs) : inputs_(std::move(inputs)) {
    handleLagIntfPhyConfig();
    ethLagIntfConfigFollow(ethLagIntfConfigDir()->intfConfig());
-   ethLagIntfStatusFollow(ethLagIntfStatusDir()->intfStatus());
+   handleIntfStatus();
 }
 
 // ---- The rule ----------------------------------------------------------------------------------
@@ -143,6 +145,36 @@ void ErrdisableSm::evaluatePortsOf(const Vask::Ptr<const EthLagIntfPhyConfig>& c
       return;
    }
    for (const auto port : configured->phyIntf().keys()) {
+      evaluate(port);
+   }
+}
+
+// A status that goes, or gives way to another object, takes its member list along: the ports that
+// it listed leave the list without a word, and may have been waiting for just that.
+void ErrdisableSm::handleIntfStatus() {
+   std::vector<Vask::Ptr<const Interface::EthLagIntfStatus>> left;
+   for (const auto lag : ethLagIntfStatus().keys()) {
+      if (const auto old = ethLagIntfStatus(lag); old != ethLagIntfStatusDir()->intfStatus(lag)) {
+         left.push_back(old);
+      }
+   }
+   ethLagIntfStatusFollow(ethLagIntfStatusDir()->intfStatus());
+   for (const auto& status : left) {
+      evaluateMembersOf(status);
+   }
+}
+
+void ErrdisableSm::handleIntfStatus(Brix::IntfId lag) {
+   const auto old = ethLagIntfStatus(lag);
+   const auto status = ethLagIntfStatusDir()->intfStatus(lag);
+   ethLagIntfStatusFollow(lag, status);
+   if (old && old != status) {
+      evaluateMembersOf(old);
+   }
+}
+
+void ErrdisableSm::evaluateMembersOf(const Vask::Ptr<const Interface::EthLagIntfStatus>& status) {
+   for (const auto port : status->member().keys()) {
       evaluate(port);
    }
 }

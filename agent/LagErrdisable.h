@@ -23,10 +23,8 @@ class ErrdisableSm : public Vask::PtrInterface {
    };
    struct VaskEthLagIntfStatusDir : Vask::Watcher<const Interface::EthLagIntfStatusDir, Sm> {
       using Watcher::Watcher;
-      void onIntfStatus(Brix::IntfId lag) override {
-         owner().ethLagIntfStatusFollow(lag, notifier().intfStatus(lag));
-      }
-      void onRetarget() override { owner().ethLagIntfStatusFollow(notifier().intfStatus()); }
+      void onIntfStatus(Brix::IntfId lag) override { owner().handleIntfStatus(lag); }
+      void onRetarget() override { owner().handleIntfStatus(); }
    };
    struct VaskLagIntfPhyConfigDir : Vask::Watcher<const Local, Sm> {
       using Watcher::Watcher;
@@ -87,8 +85,11 @@ class ErrdisableSm : public Vask::PtrInterface {
 private:
    void handleLagIntfPhyConfig();
    void handleLagIntfPhyConfig(Brix::IntfId lag);
+   void handleIntfStatus();
+   void handleIntfStatus(Brix::IntfId lag);
    void evaluate(Brix::IntfId port);
    void evaluatePortsOf(const Vask::Ptr<const EthLagIntfPhyConfig>& configured);
+   void evaluateMembersOf(const Vask::Ptr<const Interface::EthLagIntfStatus>& status);
    Vask::Ptr<const Interface::EthLagIntfConfig> lagOf(Brix::IntfId port) const;
    bool isMember(Brix::IntfId port, Brix::IntfId lag) const;
    bool isErrdisabled(Brix::IntfId port) const;

@@ -296,6 +296,63 @@ TEST_F(LacpEngineTest, AnAbandonedAggregatorOutsideTheMapReleasesThePortChannelO
 
 // A finding in the middle of a chain of reactions is only traced; once the event is complete it is
 // counted, and its object recorded.
+// On a switch, work takes time: a queue that is never empty yields at the end of its budget, and
+// time goes on. Here each change of the port's selection costs a millisecond.
+struct SelectionCost : Vask::Watcher<const Lacp::LacpIntfStatus, Host::Switch> {
+   using Watcher::Watcher;
+   void onSelected() override {
+      ++changes;
+      Vask::activityManager().clock().advanceTo(Vask::now() + 0.001);
+   }
+   int changes = 0;
+};
+
+// Port-Channel1 of "a" is bound to its aggregator with "b", which stands by for min-links and so is
+// not active. Ethernet5's aggregator with "c" is ruled out by the remote LAG id. When "c" comes in
+// sync, Ethernet5 must leave the binding alone: the port-channel would take the same aggregator
+// back at once, its ports without link would be promoted again, and the two would go on for ever.
+TEST_F(LacpEngineTest, APortThatTheRemoteLagIdRulesOutLeavesTheBindingAlone) {
+   play(R"(switch b
+           port Ethernet1
+           port Ethernet2
+           port Ethernet3
+           channel Port-Channel1 lacp min-links=2
+           member Ethernet1 Port-Channel1 active
+           member Ethernet2 Port-Channel1 active
+           member Ethernet3 Port-Channel1 active
+           switch c
+           port Ethernet1
+           channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active
+           switch a
+           port Ethernet1
+           port Ethernet2
+           port Ethernet3
+           port Ethernet5
+           channel Port-Channel1 lacp
+           member Ethernet1 Port-Channel1 active
+           member Ethernet2 Port-Channel1 active
+           member Ethernet3 Port-Channel1 active
+           member Ethernet5 Port-Channel1 active
+           set lacpOverrideDir.lacpRemoteLagId[Port-Channel1] (02:00:00:00:02:00,1,false)
+           cable Ethernet1 b Ethernet1
+           cable Ethernet2 b Ethernet2
+           cable Ethernet3 b Ethernet3
+           run 5
+           link Ethernet2 down
+           link Ethernet3 down
+           run 5)");
+   const auto bound = get("lacpStatus.lagStatus[Port-Channel1].agg");
+   ASSERT_EQ(get("lacpStatus.aggStatus[" + bound + "].selected"), "Ethernet1 Ethernet2 Ethernet3");
+
+   SelectionCost cost(sw(), sw().lacpStatus()->portStatus(et1));
+   play("cable Ethernet5 c Ethernet1\nrun 5");
+   EXPECT_EQ(get("lacpStatus.portStatus[Ethernet5].partnerState"), "0x0d");
+   EXPECT_EQ(get("lacp.agent.lacpSm.dwHandleSelection.inProgress"), "false");
+   EXPECT_LT(cost.changes, 10);
+   EXPECT_EQ(get("lacpStatus.lagStatus[Port-Channel1].agg"), bound);
+}
+
 TEST_F(LacpEngineTest, TheAuditCountsAFindingOnlyOnceTheEventIsComplete) {
    negotiate();
    play("run 1");

@@ -21,6 +21,19 @@ protected:
    }
 
    std::string errdisabled() const { return get("lagDisabledIntfDir.intfStatus"); }
+
+   // What a producer may do: put a new object, with no members yet, in place of a port-channel's
+   // status.
+   void replaceStatus(Brix::IntfId lag) {
+      const auto old = sw().ethLagIntfStatusDir()->intfStatus(lag);
+      const auto status = Vask::make<Interface::EthLagIntfStatus>(lag);
+      status->genIdIs(old->genId());
+      status->intfConfigIs(old->intfConfig());
+      status->counterIs(old->counter());
+      sw().ethLagIntfStatusDir()->intfStatusDel(lag);
+      sw().ethLagIntfStatusDir()->intfStatusAdopt(lag, status);
+      sw().allIntfStatusDir()->intfStatusIs(status);
+   }
 };
 
 TEST_F(ErrdisableTest, ADeletedPortChannelReleasesPortsThatStillNameIt) {
@@ -58,6 +71,41 @@ TEST_F(ErrdisableTest, APortWithoutAnAdminStateOfItsOwnHasThatOfItsDefault) {
    EXPECT_EQ(errdisabled(), "Ethernet1");
    port->adminEnabledStateLocalIs(EnabledState::enabled);
    EXPECT_EQ(errdisabled(), "Ethernet1 Ethernet2");
+}
+
+// A port waits to leave the member list before it is error-disabled or released. When the status
+// goes, or another object takes its place, its ports have left the list all the same.
+TEST_F(ErrdisableTest, PortsLeaveTheMemberListWithTheStatusThatListsThem) {
+   // A shut port-channel's member waits to be error-disabled.
+   play(R"(
+      port Ethernet3
+      channel Port-Channel2 static
+      member Ethernet3 Port-Channel2 on
+      link Ethernet3 up
+      run 1
+      channel Port-Channel2 static admin=down)");
+   ASSERT_EQ(get("finalEthLagIntfStatusDir.intfStatus[Port-Channel2].member"), "Ethernet3");
+   ASSERT_EQ(errdisabled(), "Ethernet1");
+   replaceStatus(po2);
+   EXPECT_EQ(errdisabled(), "Ethernet1 Ethernet3");
+
+   // Turning static while shut, a port in individual fallback is error-disabled at once and then
+   // listed for a tick, from the selection of before. Enabled again, it waits to be released.
+   play(R"(
+      no member Ethernet3
+      member Ethernet2 Port-Channel2 active
+      channel Port-Channel2 lacp admin=up fallback=individual fallback-timeout=1
+      link Ethernet2 up
+      run 5
+      channel Port-Channel2 static admin=down
+      run 0.02
+      channel Port-Channel2 lacp admin=up)");
+   ASSERT_EQ(get("finalEthLagIntfStatusDir.intfStatus[Port-Channel2].member"), "Ethernet2");
+   ASSERT_EQ(errdisabled(), "Ethernet1 Ethernet2");
+   replaceStatus(po2);
+   EXPECT_EQ(errdisabled(), "Ethernet1");
+   run(1);
+   EXPECT_EQ(errdisabled(), "Ethernet1");
 }
 
 TEST_F(ErrdisableTest, APortWithoutPhysicalConfigurationIsLeftAsItIsAndRecorded) {
