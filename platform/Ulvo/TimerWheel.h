@@ -24,7 +24,7 @@ namespace Ulvo {
 
 class TimerWheel : public Vask::PtrInterface {
    VASK_COMPONENT(TimerWheel, Vask::PtrInterface,
-      VASK_INPUT(tickMsecs, std::uint32_t)
+      VASK_REQUIRED_INPUT(tickMsecs, std::uint32_t)
       // The system for which the wheel was built, and for which its timers work.
       VASK_STATE(system, Vask::Name));
 
