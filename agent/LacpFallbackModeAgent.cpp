@@ -164,8 +164,14 @@ LagConfigDirModeReactor::LagConfigDirModeReactor(Inputs inputs) : inputs_(std::m
    handleInitialized();
 }
 
+// Every port-channel's reactor is built from the inputs; without them the reactor waits.
 void LagConfigDirModeReactor::handleInitialized() {
    VASK_TRACE_ENTRY();
+   if (!configDir() || !statusDir() || !finalStatusDir() || !lagIntfPhyConfigDir() ||
+       !lagConfigDir() || !finalLagStatusDir() || !lagStatusDir() || !lacpStatus() ||
+       !lacpCounter() || !timerWheel()) {
+      return;
+   }
    initializedIs(true);
    handleLagIntfConfig();
    unmarkDepartedPorts();
@@ -196,6 +202,9 @@ LagLacpModeReactor::Inputs LagConfigDirModeReactor::inputsFor(Brix::IntfId lag) 
 
 // A reactor whose objects were replaced is built anew without clean-up, so that fallback goes on.
 void LagConfigDirModeReactor::handleLagIntfConfig(Brix::IntfId lag) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto found = inputsFor(lag);
    const auto reactor = lagLacpModeReactor(lag);
@@ -240,6 +249,9 @@ void LagConfigDirModeReactor::unmarkDepartedPorts() {
 }
 
 void LagConfigDirModeReactor::handlePhyIntfLagStatus(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (const auto reactor = reactorOfPort(port)) {
       reactor->handlePhyIntfStatus(port);
@@ -247,6 +259,9 @@ void LagConfigDirModeReactor::handlePhyIntfLagStatus(Brix::IntfId port) {
 }
 
 void LagConfigDirModeReactor::handleLacpCounterDir(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (lacpCounter()->portCounters(port)) {
       resolvePort(port);
@@ -254,6 +269,9 @@ void LagConfigDirModeReactor::handleLacpCounterDir(Brix::IntfId port) {
 }
 
 void LagConfigDirModeReactor::resolvePort(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    if (const auto reactor = reactorOfPort(port)) {
       reactor->handlePhyIntfConfig(port);
    }
@@ -263,6 +281,9 @@ void LagConfigDirModeReactor::resolvePort(Brix::IntfId port) {
 
 // The search never ends: a watcher keeps its object alive, so an engine that goes must be let go.
 void LagConfigDirModeReactor::handleLacpAgentInstantiation() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    const auto found = searchForEngine();
    lacpAgentDirIs(found.dir);

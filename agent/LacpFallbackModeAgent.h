@@ -41,19 +41,20 @@ class LagLacpModeReactor : public Vask::PtrInterface {
    };
 
    VASK_COMPONENT(LagLacpModeReactor, Vask::PtrInterface,
-      VASK_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
+      // The directory reactor gives all but the name, and starts only once it has its own.
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
       VASK_DERIVED(intfId, Brix::IntfId, lagIntfConfig()->intfId())
       // This agent's own status of the port-channel, and the one that counts.
-      VASK_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
-      VASK_INPUT(finalStatusDir, Vask::Ptr<const Interface::EthLagIntfStatusDir>)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
+      VASK_REQUIRED_INPUT(finalStatusDir, Vask::Ptr<const Interface::EthLagIntfStatusDir>)
       VASK_DERIVED(finalLagIntfStatus, Vask::Ptr<const Interface::EthLagIntfStatus>,
                    finalStatusDir()->intfStatus(intfId()))
-      VASK_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
-      VASK_INPUT(lagConfigDir, Vask::Ptr<const Config>)
-      VASK_INPUT(lagStatusDir, Vask::Ptr<Input::Status>)
-      VASK_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
-      VASK_INPUT(lacpCounter, Vask::Ptr<const Lacp::LacpCounters>)
-      VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
+      VASK_REQUIRED_INPUT(lagConfigDir, Vask::Ptr<const Config>)
+      VASK_REQUIRED_INPUT(lagStatusDir, Vask::Ptr<Input::Status>)
+      VASK_REQUIRED_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
+      VASK_REQUIRED_INPUT(lacpCounter, Vask::Ptr<const Lacp::LacpCounters>)
+      VASK_REQUIRED_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       VASK_INPUT(sysname, Vask::String8)
       VASK_WATCHERS(phyIntfConfig, Brix::IntfId, VaskPhyIntfConfig)
       VASK_CHILD(fallbackSm, LacpFallbackSm)

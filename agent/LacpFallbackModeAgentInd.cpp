@@ -18,12 +18,20 @@ const Vask::TraceHandle traceHandle("TrunkdFallbackMode");
 VASK_REGISTER(LacpFallbackIndActivateMemberSm);
 
 LacpFallbackIndActivateMemberSm::LacpFallbackIndActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagIntfStatus->intfId()), inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(inputs.lagIntfStatus ? inputs.lagIntfStatus->intfId() : Brix::IntfId()),
+   inputs_(std::move(inputs)) {
    handleInitialized();
 }
 
 void LacpFallbackIndActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
+   // The selector gives them all. A machine built without one never starts, and writes nothing.
+   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
+       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lacpConfig() ||
+       !lacpStatus() || !lagInputStatus() || !hwLagConfig() || !llsHolder() ||
+       !deferredHandleAggSm() || !deferredFinalizeMembersSm()) {
+      return;
+   }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());
    sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
    initializedIs(true);
@@ -33,6 +41,9 @@ void LacpFallbackIndActivateMemberSm::handleInitialized() {
 }
 
 void LacpFallbackIndActivateMemberSm::doCleanup() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    lacpActivateMemberSm()->doCleanup();
    sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
@@ -57,6 +68,9 @@ void LacpFallbackIndActivateMemberSm::handleFallback() {
 
 // A port that leaves loses its mark here, since the child only looks after those that stay.
 void LacpFallbackIndActivateMemberSm::handlePhyIntf(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (fallbackEnabled() != LagFallbackType::fallbackIndividual) {
       return;

@@ -21,14 +21,28 @@ VASK_REGISTER(LacpFallbackStaticActivateMemberSm);
 // ---- Start and end -----------------------------------------------------------------------------
 
 LacpFallbackStaticActivateMemberSm::LacpFallbackStaticActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus->intfId()), inputs_(std::move(inputs)) {
-   phyStatusFollow(lagIntfPhyConfig()->phyIntf());
-   compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
+   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
+                                                 : Brix::IntfId()),
+   inputs_(std::move(inputs)) {
+   if (lagIntfPhyConfig()) {
+      phyStatusFollow(lagIntfPhyConfig()->phyIntf());
+   }
+   if (lagInternalStatus()) {
+      compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
+   }
    handleInitialized();
 }
 
 void LacpFallbackStaticActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
+   // The selector gives them all. A machine built without one never starts, and writes nothing.
+   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
+       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lagConfigDir() ||
+       !lacpConfig() || !lacpStatus() || !lagInputStatus() || !hwLagConfig() ||
+       !phyIntfStatusDir() || !llsHolder() || !deferredHandleAggSm() ||
+       !deferredFinalizeMembersSm()) {
+      return;
+   }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());
    lagInternalConfig()->inactiveReasonsDelAll();
    sanitizePhyIntfLagStatus(lagIntfPhyConfig(), lagInputStatus());
@@ -41,6 +55,9 @@ void LacpFallbackStaticActivateMemberSm::handleInitialized() {
 }
 
 void LacpFallbackStaticActivateMemberSm::doCleanup() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    lacpActivateMemberSm()->doCleanup();
 }
@@ -48,6 +65,9 @@ void LacpFallbackStaticActivateMemberSm::doCleanup() {
 // ---- What may change the choice ----------------------------------------------------------------
 
 void LacpFallbackStaticActivateMemberSm::handlePhyIntf() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    for (const auto port : lagIntfPhyConfig()->phyIntf().keys()) {
       handlePhyIntf(port);
@@ -55,6 +75,9 @@ void LacpFallbackStaticActivateMemberSm::handlePhyIntf() {
 }
 
 void LacpFallbackStaticActivateMemberSm::handlePhyIntf(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (lagIntfPhyConfig()->phyIntf().contains(port)) {
       VASK_TRACE(9, "   adding ", port, " to local EthPhyIntfLagConfig collection");
@@ -78,6 +101,9 @@ void LacpFallbackStaticActivateMemberSm::VaskPhyStatus::handleLinkStatus() {
 }
 
 void LacpFallbackStaticActivateMemberSm::handleCompatibleSubset() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    portCompatSyncSm()->doSyncCompatibleSubset();
    handleFallback();
@@ -85,6 +111,9 @@ void LacpFallbackStaticActivateMemberSm::handleCompatibleSubset() {
 
 // A member that is no port of this switch is the MLAG peer's, and may outrank any port here.
 void LacpFallbackStaticActivateMemberSm::handleMember(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port, " fallbackEnabled=", fallbackEnabled());
    if (fallbackEnabled() != LagFallbackType::fallbackStatic) {
       return;
@@ -106,6 +135,9 @@ void LacpFallbackStaticActivateMemberSm::handleMember(Brix::IntfId port) {
 // ---- The active subset -------------------------------------------------------------------------
 
 void LacpFallbackStaticActivateMemberSm::handleFallback() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId(), ", fallback is ", fallbackEnabled());
    if (fallbackEnabled() == LagFallbackType::fallbackNone) {
       VASK_TRACE(9, "   LacpActivateMemberSm is producing active subset");
@@ -122,6 +154,9 @@ void LacpFallbackStaticActivateMemberSm::handleFallback() {
 }
 
 void LacpFallbackStaticActivateMemberSm::handleOnePortCollection(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (fallbackEnabled() != LagFallbackType::fallbackStatic) {
       return;

@@ -55,15 +55,16 @@ class LacpFallbackSm : public Vask::PtrInterface {
 
    VASK_COMPONENT(LacpFallbackSm, Vask::PtrInterface,
       VASK_INPUT(intfId, Brix::IntfId)
-      VASK_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
+      // The port-channel's mode reactor gives all of these but the final status.
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
       // This agent's own status, which the machine writes.
-      VASK_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
       // The status that counts: the same object, an MLAG peer's, or none as yet.
       VASK_WATCHED_INPUT(finalLagIntfStatus, VaskFinalLagIntfStatus)
-      VASK_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
-      VASK_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
-      VASK_INPUT(lacpCounter, Vask::Ptr<const Lacp::LacpCounters>)
-      VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
+      VASK_REQUIRED_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
+      VASK_REQUIRED_INPUT(lacpCounter, Vask::Ptr<const Lacp::LacpCounters>)
+      VASK_REQUIRED_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       VASK_INPUT(sysname, Vask::String8)
       ULVO_TIMER(fallbackTimer, timerWheel(), handleTimeout)
       ULVO_TIMER(fallbackMismatchTimer, timerWheel(), handleFallbackMismatchTimeout)

@@ -58,10 +58,11 @@ class LacpFinalizeMembersSm : public Vask::PtrInterface {
       // May be absent.
       VASK_WATCHED_INPUT(lacpPCConfig, VaskLacpPCConfig)
       VASK_WATCHED_INPUT(ethLagIntfStatus, VaskEthLagIntfStatus)
-      VASK_INPUT(ethLagIntfInternalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
+      // The decision is made from these three, and written into the first.
+      VASK_REQUIRED_INPUT(ethLagIntfInternalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
       VASK_WATCHED_INPUT(ethLagIntfInternalStatus, VaskEthLagIntfInternalStatus)
-      VASK_INPUT(lacpStatus, Vask::Ptr<Lacp::LacpStatus>)
-      VASK_INPUT(lagIntfPhyConfig, Vask::Ptr<const EthLagIntfPhyConfig>)
+      VASK_REQUIRED_INPUT(lacpStatus, Vask::Ptr<Lacp::LacpStatus>)
+      VASK_REQUIRED_INPUT(lagIntfPhyConfig, Vask::Ptr<const EthLagIntfPhyConfig>)
       VASK_INPUT(deferredFinalizeMembersSm, DeferWork*)
       // The activation machine's queue, which rebuilds the active subset.
       VASK_INPUT(deferredHandleAggSm, DeferWork*)

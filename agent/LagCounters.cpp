@@ -187,7 +187,11 @@ void ELISDCounterReactor::handleInitialized() {
    updateTimer_.timeMinIs(Vask::now() + periodicRateUpdateInterval());
 }
 
+// Without the port-channels' statuses there is nothing to count.
 void ELISDCounterReactor::handleLagIntfStatus() {
+   if (!statusDir()) {
+      return;
+   }
    VASK_TRACE(8, __PRETTY_FUNCTION__, " walk the list, did someone get deleted?");
    for (const auto lag : statusDir()->intfStatus().keys()) {
       handleLagIntfStatus(lag);
@@ -200,6 +204,9 @@ void ELISDCounterReactor::handleLagIntfStatus() {
 }
 
 void ELISDCounterReactor::handleLagIntfStatus(Brix::IntfId lag) {
+   if (!statusDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto status = statusDir()->intfStatus(lag);
    VASK_TRACE(1, "handleLagIntfStatus for ", lag, status ? " adding it" : " deleting it");

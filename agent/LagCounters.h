@@ -24,7 +24,7 @@ class CounterReactor : public Vask::PtrInterface {
    VASK_COMPONENT(CounterReactor, Vask::PtrInterface,
       VASK_WATCHED_INPUT(counter, VaskCounter)
       VASK_INPUT(intfId, Brix::IntfId)
-      VASK_INPUT(lag, ELISMemberCounterReactor*)
+      VASK_REQUIRED_INPUT(lag, ELISMemberCounterReactor*)
       // The member's statistics as they were last taken into account.
       VASK_CHILD(snapshot, Interface::IntfCounter)
       VASK_STATE(initialized, bool)
@@ -47,8 +47,8 @@ class ELISMemberCounterReactor : public Vask::PtrInterface {
    };
 
    VASK_COMPONENT(ELISMemberCounterReactor, Vask::PtrInterface,
-      VASK_WATCHED_INPUT(status, VaskStatus)
-      VASK_INPUT(all, ELISDCounterReactor*)
+      VASK_REQUIRED_WATCHED_INPUT(status, VaskStatus)
+      VASK_REQUIRED_INPUT(all, ELISDCounterReactor*)
       VASK_DERIVED(intfId, Brix::IntfId, status()->intfId())
       VASK_CHILDREN(counterReactor, onCounterReactor, Brix::IntfId, CounterReactor)
       VASK_STATE(lastRateUpdateTime, double)
@@ -85,7 +85,7 @@ class ELISDCounterReactor : public Vask::PtrInterface {
 
    VASK_COMPONENT(ELISDCounterReactor, Vask::PtrInterface,
       VASK_WATCHED_INPUT(statusDir, VaskStatusDir)
-      VASK_INPUT(periodicCounterUpdate, Vask::Ptr<const Ulvo::TimerWheel>)
+      VASK_REQUIRED_INPUT(periodicCounterUpdate, Vask::Ptr<const Ulvo::TimerWheel>)
       VASK_INPUT(globalIntfConfig, Vask::Ptr<const Interface::GlobalIntfConfig>)
       ULVO_TIMER(updateTimer, periodicCounterUpdate(), handleUpdateCounter)
       VASK_CHILDREN(elisMemberCounterReactor, onElisMemberCounterReactor, Brix::IntfId,

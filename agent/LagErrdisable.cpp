@@ -29,6 +29,9 @@ EnabledState adminState(const Interface::EthPhyIntfConfig& config) {
 VASK_REGISTER(ErrdisableSm);
 
 ErrdisableSm::ErrdisableSm(Inputs inputs) : inputs_(std::move(inputs)) {
+   if (!inputsGiven() || !lagIntfPhyConfigDir()) {
+      return;
+   }
    handleLagIntfPhyConfig();
    ethLagIntfConfigFollow(ethLagIntfConfigDir()->intfConfig());
    handleIntfStatus();
@@ -42,6 +45,9 @@ void ErrdisableSm::evaluate(Brix::IntfId port) {
 }
 
 void ErrdisableSm::setErrdisable(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    const auto portConfig = ethPhyIntfConfigDir()->intfConfig(port);
    const auto lag = lagOf(port);
@@ -70,6 +76,9 @@ void ErrdisableSm::setErrdisable(Brix::IntfId port) {
 }
 
 void ErrdisableSm::setIntfConfig(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (isErrdisabled(port)) {
       intfConfigDel(port);
@@ -124,6 +133,9 @@ void ErrdisableSm::release(Brix::IntfId port) {
 
 // An earlier run may have left entries for ports that the member map no longer lists.
 void ErrdisableSm::handleLagIntfPhyConfig() {
+   if (!inputsGiven()) {
+      return;
+   }
    lagIntfPhyConfigFollow(lagIntfPhyConfigDir()->lagIntfPhyConfig());
    for (const auto port : lagDisabledIntfDir()->intfStatus().keys()) {
       evaluate(port);
@@ -207,10 +219,9 @@ void ErrdisableSm::VaskEthLagIntfConfig::handleEnabledStateLocal() {
       return;
    }
    lastEnabled = enabled;
-   // The member map has an entry for every configured port-channel.
-   const auto elipc = owner().lagIntfPhyConfigDir()->lagIntfPhyConfig(lag);
-   VASK_ASSERT(elipc);
-   owner().evaluatePortsOf(elipc);
+   // The member map has an entry for every configured port-channel once its reactor has started;
+   // until then no port is mapped, and none is to be evaluated.
+   owner().evaluatePortsOf(owner().lagIntfPhyConfigDir()->lagIntfPhyConfig(lag));
 }
 
 void ErrdisableSm::VaskIntfConfig::handleIntfAdminState(Brix::IntfId port) {

@@ -69,7 +69,7 @@ class ErrdisableSm : public Vask::PtrInterface {
       VASK_INPUT(ethPhyIntfLagConfigDir, Vask::Ptr<const Config>)
       VASK_WATCHED_INPUT(ethLagIntfConfigDir, VaskEthLagIntfConfigDir)
       VASK_WATCHED_INPUT(ethLagIntfStatusDir, VaskEthLagIntfStatusDir)
-      VASK_WATCHED_INPUT(lagIntfPhyConfigDir, VaskLagIntfPhyConfigDir)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfPhyConfigDir, VaskLagIntfPhyConfigDir)
       VASK_WATCHED_INPUT(lagDisabledIntfDir, VaskLagDisabledIntfDir)
       VASK_INPUT(ethPhyIntfConfigDir, Vask::Ptr<const Interface::AllEthPhyIntfConfigDir>)
       // The ports that were found shut, until they are error-disabled.
@@ -83,6 +83,11 @@ class ErrdisableSm : public Vask::PtrInterface {
    explicit ErrdisableSm(Inputs inputs);
 
 private:
+   // The creator gives the member map, and the machine waits for the rest.
+   bool inputsGiven() const {
+      return ethPhyIntfLagConfigDir() && ethLagIntfConfigDir() && ethLagIntfStatusDir() &&
+             lagDisabledIntfDir() && ethPhyIntfConfigDir();
+   }
    void handleLagIntfPhyConfig();
    void handleLagIntfPhyConfig(Brix::IntfId lag);
    void handleIntfStatus();

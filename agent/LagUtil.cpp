@@ -11,7 +11,8 @@ const Vask::TraceHandle traceHandle("TrunkdUtil");
 } // namespace
 
 bool physical(Brix::IntfId intfId, const Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>& dir) {
-   if (dir->intfStatus().contains(intfId)) {
+   // Without the directory no port is known to be physical.
+   if (dir && dir->intfStatus().contains(intfId)) {
       return true;
    }
    VASK_TRACE(9, __PRETTY_FUNCTION__, " ", intfId, " not physical");

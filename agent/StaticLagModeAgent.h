@@ -16,9 +16,10 @@ class StaticFinalizeMembersSm : public Vask::PtrInterface {
       void onRetarget() override { owner().handleSelectedSubset(); }
    };
 
+   // The activation machine gives both.
    VASK_COMPONENT(StaticFinalizeMembersSm, Vask::PtrInterface,
-      VASK_WATCHED_INPUT(lagInternalStatus, VaskLagInternalStatus)
-      VASK_INPUT(lagInternalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
+      VASK_REQUIRED_WATCHED_INPUT(lagInternalStatus, VaskLagInternalStatus)
+      VASK_REQUIRED_INPUT(lagInternalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
       VASK_FUNCTION(void, handleSelectedSubset, ()));
 
    explicit StaticFinalizeMembersSm(Inputs inputs);

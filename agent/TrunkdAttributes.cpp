@@ -25,11 +25,18 @@ VASK_REGISTER(LagOperStatusDirSm);
 // ---- Counting the members ----------------------------------------------------------------------
 
 LagOperStatusSm::LagOperStatusSm(Inputs inputs) : inputs_(std::move(inputs)) {
-   ethIntfFollow(lagIntfStatus()->member());
+   if (lagIntfStatus()) {
+      ethIntfFollow(lagIntfStatus()->member());
+   }
    handleInitialized();
 }
 
+// The directory machine gives both the configuration and the status; without them the machine
+// counts nothing, and publishes nothing.
 void LagOperStatusSm::handleInitialized() {
+   if (!lagIntfConfig() || !lagIntfStatus()) {
+      return;
+   }
    VASK_TRACE_ENTRY(intfId());
    lagIntfOperUpSetIs({});
    lagIntfLinkUpSetIs({});
@@ -113,7 +120,7 @@ void LagOperStatusSm::watchSpeed(Brix::IntfId port) {
 void LagOperStatusSm::doPopulateSets(Brix::IntfId port, Interface::LinkStatus linkStatus,
                                      Interface::IntfOperStatus operStatus) {
    VASK_TRACE_ENTRY(port);
-   const bool counts = ethPhyIntfStatusDir()->intfStatus().contains(port);
+   const bool counts = physical(port, ethPhyIntfStatusDir());
    lagIntfLinkUpSet()->holdsIs(port, counts && linkStatus == LinkStatus::linkUp);
    lagIntfLinkDownSet()->holdsIs(port, counts && linkStatus == LinkStatus::linkDown);
    lagIntfOperUpSet()->holdsIs(port, counts && operStatus == IntfOperStatus::intfOperUp);
@@ -121,7 +128,8 @@ void LagOperStatusSm::doPopulateSets(Brix::IntfId port, Interface::LinkStatus li
 
 int LagOperStatusSm::intfSpeed(Brix::IntfId port) {
    VASK_TRACE_ENTRY(port);
-   const auto status = ethPhyIntfStatusDir()->intfStatus(port);
+   const auto dir = ethPhyIntfStatusDir();
+   const auto status = dir ? dir->intfStatus(port) : nullptr;
    return status ? static_cast<int>(EthIntf::ethSpeedToBitsPerSecond(status->speed()) / 1e6) : 0;
 }
 
@@ -200,7 +208,12 @@ LagOperStatusDirSm::LagOperStatusDirSm(Inputs inputs) : inputs_(std::move(inputs
    handleInitialized();
 }
 
+// A port-channel has a machine only with both its configuration and its status, so without either
+// directory there is none.
 void LagOperStatusDirSm::handleInitialized() {
+   if (!lagIntfConfigDir() || !lagIntfStatusDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : lagIntfStatusDir()->intfStatus().keys()) {
       handleOperStatusSm(lag);
@@ -209,6 +222,9 @@ void LagOperStatusDirSm::handleInitialized() {
 }
 
 void LagOperStatusDirSm::handleOperStatusSm(Brix::IntfId lag) {
+   if (!lagIntfConfigDir() || !lagIntfStatusDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const LagOperStatusSm::Inputs wanted{
       .lagIntfConfig = lagIntfConfigDir()->intfConfig(lag),

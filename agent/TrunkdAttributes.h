@@ -58,7 +58,7 @@ class LagOperStatusSm : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
       VASK_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
       VASK_INPUT(ethPhyIntfStatusDir, Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>)
-      VASK_DERIVED(intfId, Brix::IntfId, lagIntfStatus()->intfId())
+      VASK_DERIVED(intfId, Brix::IntfId, lagIntfStatus() ? lagIntfStatus()->intfId() : Brix::IntfId())
       VASK_CHILD(lagIntfLinkUpSet, IntfIdSet)
       VASK_CHILD(lagIntfLinkDownSet, IntfIdSet)
       VASK_CHILD(lagIntfOperUpSet, IntfIdSet)

@@ -26,10 +26,17 @@ VASK_REGISTER(LagAddrReactor);
 LagAddrReactor::LagAddrReactor(Inputs inputs) : inputs_(std::move(inputs)) {
    handleAddr();
    handleRoutedAddr();
-   lagIntfPhyConfigFollow(lagIntfPhyConfigDir()->lagIntfPhyConfig());
+   if (lagIntfPhyConfigDir()) {
+      lagIntfPhyConfigFollow(lagIntfPhyConfigDir()->lagIntfPhyConfig());
+   }
 }
 
+// Each address waits for the inputs it is made from: the bridged one for the member map, the
+// routed one for the bridging configuration, and both for the statuses that carry them.
 void LagAddrReactor::handleAddr() {
+   if (!statusDir() || !lagIntfPhyConfigDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->intfStatus().keys()) {
       handleAddr(lag);
@@ -37,6 +44,9 @@ void LagAddrReactor::handleAddr() {
 }
 
 void LagAddrReactor::handleAddr(Brix::IntfId lag) {
+   if (!statusDir() || !lagIntfPhyConfigDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto status = statusDir()->intfStatus(lag);
    if (!status) {
@@ -53,6 +63,9 @@ void LagAddrReactor::handleAddr(Brix::IntfId lag) {
 }
 
 void LagAddrReactor::handleRoutedAddr() {
+   if (!statusDir() || !brConfig()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->intfStatus().keys()) {
       handleRoutedAddr(lag);
@@ -60,6 +73,9 @@ void LagAddrReactor::handleRoutedAddr() {
 }
 
 void LagAddrReactor::handleRoutedAddr(Brix::IntfId lag) {
+   if (!statusDir() || !brConfig()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    if (const auto status = statusDir()->intfStatus(lag)) {
       VASK_TRACE(9, "   setting ", lag, " routed mac addr");

@@ -17,10 +17,23 @@ VASK_REGISTER(LagKernelDeviceNameAndOperStateReactor);
 
 DeviceReactor::LagKernelDeviceNameAndOperStateReactor(Inputs inputs) : inputs_(std::move(inputs)) {
    handleIntfStatus();
-   lagStatusFollow(statusDir()->intfStatus());
+   if (statusDir()) {
+      lagStatusFollow(statusDir()->intfStatus());
+   }
+}
+
+// Without the statuses, or the kernel's side with its directory, machine and manager, the reactor
+// waits.
+bool DeviceReactor::inputsGiven() const {
+   const auto root = kernelOperStateRoot();
+   return statusDir() && root && root->intfStatusDir() && root->intfStatusOperStatusSm() &&
+          root->kosm();
 }
 
 void DeviceReactor::handleIntfStatus() {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->intfStatus().keys()) {
       handleIntfStatus(lag);
@@ -28,6 +41,9 @@ void DeviceReactor::handleIntfStatus() {
 }
 
 void DeviceReactor::handleIntfStatus(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto followed = kernelOperStateRoot()->intfStatusDir();
    if (const auto status = statusDir()->intfStatus(lag)) {
@@ -43,6 +59,9 @@ void DeviceReactor::handleIntfStatus(Brix::IntfId lag) {
 }
 
 void DeviceReactor::handleIntfStatusAndDeviceName(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    if (statusDir()->intfStatus(lag)) {
       VASK_TRACE(9, "   doSyncIntfStatus for ", lag);
@@ -51,6 +70,9 @@ void DeviceReactor::handleIntfStatusAndDeviceName(Brix::IntfId lag) {
 }
 
 void DeviceReactor::handleIntfStatusAndDeviceNameLocal(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto status = statusDir()->intfStatus(lag);
    if (!status || status->localDeviceName().empty() ||

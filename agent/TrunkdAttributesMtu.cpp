@@ -17,14 +17,32 @@ VASK_REGISTER(LagMtuReactor);
 
 LagMtuReactor::LagMtuReactor(Inputs inputs) : inputs_(std::move(inputs)) {
    doSyncMtu();
-   lagIntfPhyConfigFollow(lagIntfPhyConfigDir()->lagIntfPhyConfig());
-   lagConfigFollow(configDir()->intfConfig());
-   lagStatusFollow(statusDir()->intfStatus());
+   if (lagIntfPhyConfigDir()) {
+      lagIntfPhyConfigFollow(lagIntfPhyConfigDir()->lagIntfPhyConfig());
+   }
+   if (configDir()) {
+      lagConfigFollow(configDir()->intfConfig());
+   }
+   if (statusDir()) {
+      lagStatusFollow(statusDir()->intfStatus());
+   }
+}
+
+// Each of the two values waits for the inputs it is made from, and is left alone until then.
+bool LagMtuReactor::canSetMaxMtu() const {
+   return statusDir() && lagIntfPhyConfigDir() && bridgingHwCapabilities();
+}
+
+bool LagMtuReactor::canSyncMtu() const {
+   return configDir() && statusDir() && statusLocalDir() && deviceIntfStatusDir();
 }
 
 // ---- The maximum -------------------------------------------------------------------------------
 
 void LagMtuReactor::handleMaxFrameSize() {
+   if (!canSetMaxMtu()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->intfStatus().keys()) {
       handleMtu(lag);
@@ -32,6 +50,9 @@ void LagMtuReactor::handleMaxFrameSize() {
 }
 
 void LagMtuReactor::handleMtu(Brix::IntfId lag) {
+   if (!canSetMaxMtu()) {
+      return;
+   }
    const auto status = statusDir()->intfStatus(lag);
    if (!status) {
       return;
@@ -60,6 +81,9 @@ std::uint32_t LagMtuReactor::maxMtuOf(const Interface::EthLagIntfStatus& status)
 // ---- The MTU in force --------------------------------------------------------------------------
 
 void LagMtuReactor::doSyncMtu() {
+   if (!canSyncMtu()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->intfStatus().keys()) {
       doSyncMtu(lag);
@@ -67,6 +91,9 @@ void LagMtuReactor::doSyncMtu() {
 }
 
 void LagMtuReactor::doSyncMtu(Brix::IntfId lag) {
+   if (!canSyncMtu()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto config = configDir()->intfConfig(lag);
    const auto status = statusDir()->intfStatus(lag);

@@ -93,6 +93,8 @@ class LagMtuReactor : public Vask::PtrInterface {
    explicit LagMtuReactor(Inputs inputs);
 
 private:
+   bool canSetMaxMtu() const;
+   bool canSyncMtu() const;
    void doSyncMtu();
    std::uint32_t maxMtuOf(const Interface::EthLagIntfStatus& status) const;
 };

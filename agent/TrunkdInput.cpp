@@ -61,7 +61,11 @@ ConfigInputSelector::ConfigInputSelector(Inputs inputs) : inputs_(std::move(inpu
    handleInput();
 }
 
+// A selector without its output follows no producer until it has one.
 void ConfigInputSelector::handleInput() {
+   if (!config()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto& producer : producersIn<Input::Config>(inputDir())) {
       VASK_TRACE(8, "Config input: ", producer);
@@ -70,6 +74,9 @@ void ConfigInputSelector::handleInput() {
 }
 
 void ConfigInputSelector::handleInput(const Vask::Name& name) {
+   if (!config()) {
+      return;
+   }
    VASK_TRACE(8, "ConfigInputSelecter::handleInput(", name, ")");
    if (const auto producer = inputDir()->entity<Input::Config>(name)) {
       inputConfigIs(producer);
@@ -97,6 +104,9 @@ LagStatusInputSelector::LagStatusInputSelector(Inputs inputs) : inputs_(std::mov
 }
 
 void LagStatusInputSelector::handleInput() {
+   if (!status()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto& producer : producersIn<Input::Status>(inputDir())) {
       VASK_TRACE(8, "LagStatus input: ", producer);
@@ -105,6 +115,9 @@ void LagStatusInputSelector::handleInput() {
 }
 
 void LagStatusInputSelector::handleInput(const Vask::Name& name) {
+   if (!status()) {
+      return;
+   }
    VASK_TRACE(8, "LagStatusInputSelector::handleInput(", name, ")");
    if (const auto producer = inputDir()->entity<Input::Status>(name)) {
       inputStatusIs(producer);
@@ -128,6 +141,9 @@ HardwareLagInputSelector::HardwareLagInputSelector(Inputs inputs) : inputs_(std:
 }
 
 void HardwareLagInputSelector::handleInput() {
+   if (!config()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto& producer : producersIn<Producer>(inputDir())) {
       VASK_TRACE(8, "Hardware config input: ", producer);
@@ -141,6 +157,9 @@ void HardwareLagInputSelector::handleInput() {
 }
 
 void HardwareLagInputSelector::handleInput(const Vask::Name& name) {
+   if (!config()) {
+      return;
+   }
    VASK_TRACE(8, "HardwareLagInputSelector::handleInput(", name, ")");
    inputConfigFollow(name, inputDir()->entity<Producer>(name));
 }

@@ -30,6 +30,9 @@ EthLagIntfConfigDirReactor::EthLagIntfConfigDirReactor(Inputs inputs) : inputs_(
 
 // The entries come first: a watcher copies min-links into its own as soon as it is attached.
 void EthLagIntfConfigDirReactor::followAll() {
+   if (!inputsGiven()) {
+      return;
+   }
    handleLagIntfConfig();
    doRecordConfigTime();
    lagIntfConfigFollow(ethLagIntfConfigDir()->intfConfig());
@@ -53,6 +56,9 @@ void EthLagIntfConfigDirReactor::handleLagIntfConfig() {
 }
 
 void EthLagIntfConfigDirReactor::handleLagIntfConfig(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto config = ethLagIntfConfigDir()->intfConfig(lag);
    if (!config) {
@@ -75,7 +81,11 @@ void EthLagIntfConfigDirReactor::handleLagIntfConfig(Brix::IntfId lag) {
    lagIntfPhyConfigDir()->lagIntfPhyConfigIs(lag)->configIs(config);
 }
 
+// Without the debug directory no time is recorded; the times are kept for when it comes.
 void EthLagIntfConfigDirReactor::doRecordConfigTime() {
+   if (!lagDebugDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : lagDebugDir()->lagIntf().keys()) {
       doRecordConfigTime(lag);
@@ -83,6 +93,9 @@ void EthLagIntfConfigDirReactor::doRecordConfigTime() {
 }
 
 void EthLagIntfConfigDirReactor::doRecordConfigTime(Brix::IntfId lag) {
+   if (!lagDebugDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    if (const auto debug = lagDebugDir()->lagIntf(lag); debug && configTime().contains(lag)) {
       debug->configTimeIs(configTime(lag));
@@ -90,6 +103,9 @@ void EthLagIntfConfigDirReactor::doRecordConfigTime(Brix::IntfId lag) {
 }
 
 void EthLagIntfConfigDirReactor::VaskLagIntfConfig::handleMinLinks() {
+   if (!owner().inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(notifier().intfId());
    const auto lacpPCConfig = owner().lacpConfig()->lacpPCConfig(notifier().intfId());
    VASK_ASSERT(lacpPCConfig);
@@ -99,22 +115,35 @@ void EthLagIntfConfigDirReactor::VaskLagIntfConfig::handleMinLinks() {
 // ---- LACP identity -----------------------------------------------------------------------------
 
 LacpOverrideDirReactor::LacpOverrideDirReactor(Inputs inputs) : inputs_(std::move(inputs)) {
-   pcConfigFollow(lacpConfig()->lacpPCConfig());
+   if (lacpConfig()) {
+      pcConfigFollow(lacpConfig()->lacpPCConfig());
+   }
    handleInitialized();
 }
 
+// The reactor starts with the overrides, the bridge and the LACP configuration, and until then
+// copies nothing. Without the debug directory no override time is recorded.
 void LacpOverrideDirReactor::handleInitialized() {
+   if (!lacpOverrideDir() || !brConfig() || !lacpConfig()) {
+      return;
+   }
    initializedIs(true);
    copyAll();
 }
 
 void LacpOverrideDirReactor::copyAll() {
+   if (!initialized()) {
+      return;
+   }
    handleCopyLagIdParams();
    handleCopyLacpRemoteLagIdParams();
 }
 
 void LacpOverrideDirReactor::handleLacpPCConfig(Brix::IntfId lag) {
    pcConfigFollow(lag, lacpConfig()->lacpPCConfig(lag));
+   if (!initialized()) {
+      return;
+   }
    handleCopyLagIdParams(lag);
    handleCopyLacpRemoteLagIdParams(lag);
 }
@@ -132,11 +161,16 @@ void LacpOverrideDirReactor::VaskPcConfig::doSetDefaultLagKey() {
 }
 
 void LacpOverrideDirReactor::handleBridgeMacAddr() {
+   if (!initialized()) {
+      return;
+   }
    handleCopyLagIdParams();
 }
 
 void LacpOverrideDirReactor::handleCopyLagIdParams() {
-   VASK_ASSERT(initialized());
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : lacpConfig()->lacpPCConfig().keys()) {
       handleCopyLagIdParams(lag);
@@ -144,7 +178,9 @@ void LacpOverrideDirReactor::handleCopyLagIdParams() {
 }
 
 void LacpOverrideDirReactor::handleCopyLagIdParams(Brix::IntfId lag) {
-   VASK_ASSERT(initialized());
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const auto lacpPCConfig = lacpConfig()->lacpPCConfig(lag);
    if (!lacpPCConfig) {
@@ -166,7 +202,7 @@ void LacpOverrideDirReactor::handleCopyLagIdParams(Brix::IntfId lag) {
       lacpPCConfig->lagKeyIs(lacpPCConfig->defaultLagKey());
       VASK_TRACE(8, "Resetting lag key ", lacpPCConfig->defaultLagKey());
    }
-   if (sysId != lacpPCConfig->sysId()) {
+   if (sysId != lacpPCConfig->sysId() && lagDebugDir()) {
       lagDebugDir()->lagSysIdOverrideTimeIs(lag, Vask::now());
    }
    lacpPCConfig->sysIdIs(sysId);
@@ -182,6 +218,9 @@ void LacpOverrideDirReactor::handleCopyLacpRemoteLagIdParams() {
 }
 
 void LacpOverrideDirReactor::handleCopyLacpRemoteLagIdParams(Brix::IntfId lag) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    if (const auto lacpPCConfig = lacpConfig()->lacpPCConfig(lag)) {
       lacpPCConfig->lacpRemoteLagIdIs(lacpOverrideDir()->lacpRemoteLagId(lag));

@@ -47,6 +47,10 @@ class EthLagIntfConfigDirReactor : public Vask::PtrInterface {
    explicit EthLagIntfConfigDirReactor(Inputs inputs);
 
 private:
+   // Without the configurations, or a place for either entry, the reactor waits.
+   bool inputsGiven() const {
+      return ethLagIntfConfigDir() && lagIntfPhyConfigDir() && lacpConfig();
+   }
    void followAll();
    void handleLagIntfConfig();
    void doRecordConfigTime();

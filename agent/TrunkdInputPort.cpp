@@ -67,7 +67,10 @@ void LacpIntfConfigReactor::handleLagLacpModes() {
    }
    VASK_TRACE_ENTRY(intfId());
    const auto member = ethPhyIntfLagConfig();
-   VASK_ASSERT(member || lacpIntfLagConfig());
+   // A port with neither a configuration nor a decision has no mode to take.
+   if (!member && !lacpIntfLagConfig()) {
+      return;
+   }
    const auto lag = member ? member->lag() : lacpIntfLagConfig()->lag();
    const LacpMode mode = effectiveMode(member ? member->mode() : LacpMode::off,
                                        lag ? lag->mode() : LagMode::lagModeUnconfigured);
@@ -82,13 +85,20 @@ LacpIntfConfigDirReactor::LacpIntfConfigDirReactor(Inputs inputs) : inputs_(std:
    handleInitialized();
 }
 
+// Without the LAG and LACP configurations and the port statuses the reactor waits.
 void LacpIntfConfigDirReactor::handleInitialized() {
+   if (!lagConfig() || !lacpConfig() || !phyIntfStatusDir()) {
+      return;
+   }
    initializedIs(true);
    handleLagConfig();
    handleLacpConfig();
 }
 
 void LacpIntfConfigDirReactor::copyGlobalSettings() {
+   if (!lacpConfig()) {
+      return;
+   }
    const auto cli = lacpCliConfig();
    lacpConfig()->priorityIs(cli ? cli->priority() : 0);
    lacpConfig()->enableAuditIs(cli && cli->enableAudit());
@@ -108,11 +118,17 @@ void LacpIntfConfigDirReactor::forEveryPort(const auto& source,
 }
 
 void LacpIntfConfigDirReactor::handleLagConfig() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    forEveryPort(lagConfig()->phyIntf(), &Reactor::handleLagConfig);
 }
 
 void LacpIntfConfigDirReactor::handleLacpConfig() {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    forEveryPort(lacpConfig()->lacpIntfLagConfig(), &Reactor::handleLacpConfig);
 }
@@ -147,6 +163,9 @@ void LacpIntfConfigDirReactor::handleLacpConfig(Brix::IntfId port) {
 }
 
 void LacpIntfConfigDirReactor::handleIntfStatus(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    if (!phyIntfStatusDir()->intfStatus(port)) {
       doDelReactor(port);
       return;
@@ -167,6 +186,9 @@ void LacpIntfConfigDirReactor::handleIntfStatus(Brix::IntfId port) {
 }
 
 void LacpIntfConfigDirReactor::doNewReactor(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    if (!phyIntfStatusDir()->intfStatus(port)) {
       VASK_TRACE(8, " no intfStatus for ", port, ", not creating reactor");
@@ -179,6 +201,9 @@ void LacpIntfConfigDirReactor::doNewReactor(Brix::IntfId port) {
 }
 
 void LacpIntfConfigDirReactor::doDelReactor(Brix::IntfId port) {
+   if (!initialized()) {
+      return;
+   }
    VASK_TRACE(8, __PRETTY_FUNCTION__, " ", port);
    lacpIntfConfigReactorDel(port);
    lacpConfig()->lacpIntfConfigDel(port);

@@ -41,7 +41,8 @@ class LacpIntfConfigReactor : public Vask::PtrInterface {
    VASK_COMPONENT(LacpIntfConfigReactor, Vask::PtrInterface,
       VASK_WATCHED_INPUT(ethPhyIntfLagConfig, VaskEthPhyIntfLagConfig)
       VASK_WATCHED_INPUT(lacpIntfLagConfig, VaskLacpIntfLagConfig)
-      VASK_INPUT(lacpIntfConfig, Vask::Ptr<Lacp::LacpIntfConfig>)
+      // The entry that the reactor writes; the directory reactor always gives it.
+      VASK_REQUIRED_INPUT(lacpIntfConfig, Vask::Ptr<Lacp::LacpIntfConfig>)
       VASK_DERIVED(intfId, Brix::IntfId, lacpIntfConfig()->intfId())
       // The port-channel into which the operator configured the port.
       VASK_WATCHED(intfLag, VaskIntfLag)

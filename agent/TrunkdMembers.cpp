@@ -46,7 +46,11 @@ struct DeferHandleActiveSubset : DeferWorkOf<SetMembersSm> {
 VASK_REGISTER(DeferHandleMember);
 VASK_REGISTER(DeferHandleActiveSubset);
 
+// Without its inputs the coordinator waits, uninitialized.
 SetMembersSm::SetMembersSm(Inputs inputs) : inputs_(std::move(inputs)) {
+   if (!inputsGiven()) {
+      return;
+   }
    handleLagGroup();
    handleIntfStatus();
    handleFullPortChannel();
@@ -56,6 +60,9 @@ SetMembersSm::SetMembersSm(Inputs inputs) : inputs_(std::move(inputs)) {
 // The books come before the machines, so that no machine takes a place that has members in it.
 void SetMembersSm::handleInitialized() {
    VASK_TRACE_ENTRY();
+   if (!inputsGiven()) {
+      return;
+   }
    dwHandleMemberIs<DeferHandleMember>({"DeferredHandleMember", timerWheel()});
    dwHandleActiveSubsetIs<DeferHandleActiveSubset>({"DeferredHandleActiveSubset", timerWheel()});
    initializedIs(true);
@@ -68,6 +75,9 @@ void SetMembersSm::handleInitialized() {
 // Also removes what an earlier run left of port-channels that have gone since.
 void SetMembersSm::handleIntfStatus() {
    VASK_TRACE_ENTRY();
+   if (!inputsGiven()) {
+      return;
+   }
    const auto handleEach = [&](const auto& entries) {
       for (const auto lag : entries.keys()) {
          handleIntfStatus(lag);
@@ -80,6 +90,9 @@ void SetMembersSm::handleIntfStatus() {
 
 void SetMembersSm::handleIntfStatus(Brix::IntfId lag) {
    VASK_TRACE_ENTRY(lag);
+   if (!inputsGiven()) {
+      return;
+   }
    if (lagStatus()->intfStatus(lag)) {
       lagIntfLagGroupStatusIs(lag);
       statusDir()->lagConfigIs(lag);
@@ -159,6 +172,9 @@ void SetMembersSm::doDeleteMemberSubsetSm(Brix::IntfId lag) {
 }
 
 void SetMembersSm::handlePhyIntfConfig(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    if (const auto sm = memberSubsetSm(configuredLag(port, *configDir()))) {
       sm->handlePhyIntfConfig(port);
    }

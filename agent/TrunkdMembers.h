@@ -117,7 +117,8 @@ class SetMembersSm : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
       VASK_WATCHED_INPUT(trunkdConfig, VaskTrunkdConfig)
       VASK_WATCHED_INPUT(lacpConfig, VaskLacpConfig)
-      VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
+      // The creator's own wheel, which it always gives.
+      VASK_REQUIRED_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       // Neither kind of record is ever removed.
       VASK_CHILDREN(lagIntfLagGroupStatus, onLagIntfLagGroupStatus, Brix::IntfId,
                     LagIntfLagGroupStatus)
@@ -152,6 +153,8 @@ class SetMembersSm : public Vask::PtrInterface {
 
    // What the machines ask of their coordinator.
    void scheduleSetMembers(Brix::IntfId lag);
+   // A hardware group by name; none without the hardware configuration.
+   LagGroupPtr hwLagGroup(const Vask::Name& name) const;
    // Whether the port-channel needs a place in the group and can't have one.
    bool lagGroupIsFull(const LagGroupPtr& group, Brix::IntfId lag);
    void waitForLagGroup(const Hardware::Lag::EthLagGroup& group, Brix::IntfId lag);
@@ -159,6 +162,11 @@ class SetMembersSm : public Vask::PtrInterface {
    void handleMemberCount(Brix::IntfId lag);
 
 private:
+   // All but the hardware configuration, without which no group is ever noticed.
+   bool inputsGiven() const {
+      return configDir() && statusDir() && inputStatusDir() && lagConfig() && lagStatus() &&
+             lagDebugDir() && trunkdConfig() && lacpConfig() && timerWheel();
+   }
    void handleIntfStatus();
    void handleLag();
    void doDeleteMemberSubsetSm(Brix::IntfId lag);

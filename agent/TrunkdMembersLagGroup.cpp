@@ -111,6 +111,9 @@ Vask::Ptr<LagGroupLagIntfStatus> SetMembersSm::recordOf(const Hardware::Lag::Eth
 
 void SetMembersSm::handleLagGroup() {
    VASK_TRACE_ENTRY();
+   if (!inputsGiven() || !hwLagConfig()) {
+      return;
+   }
    for (const auto& name : hwLagConfig()->lagGroup().keys()) {
       handleLagGroup(name);
    }
@@ -118,7 +121,10 @@ void SetMembersSm::handleLagGroup() {
 
 void SetMembersSm::handleLagGroup(const Vask::Name& name) {
    VASK_TRACE_ENTRY(name);
-   if (const auto group = hwLagConfig()->lagGroup(name)) {
+   if (!inputsGiven()) {
+      return;
+   }
+   if (const auto group = hwLagGroup(name)) {
       recordOf(*group);
    }
    // A port without an entry is in the first group, and which that is may just have changed.
@@ -142,6 +148,9 @@ void SetMembersSm::handleLagGroup(const Vask::Name& name) {
 }
 
 void SetMembersSm::handlePhyIntfLagGroup(const Vask::Name& port) {
+   if (!inputsGiven()) {
+      return;
+   }
    if (const auto sm = memberSubsetSm(configuredLag(portNamed(port), *configDir()))) {
       sm->doScheduleAllPasses();
    }
@@ -151,7 +160,11 @@ void SetMembersSm::handlePhyIntfLagGroup(const Vask::Name& port) {
 
 Vask::Ptr<const Hardware::Lag::EthPhyIntfLagGroup>
 SetMembersSm::hwEntryOf(Brix::IntfId port) const {
-   return hwLagConfig()->phyIntf(port.stringValue());
+   return hwLagConfig() ? hwLagConfig()->phyIntf(port.stringValue()) : nullptr;
+}
+
+LagGroupPtr SetMembersSm::hwLagGroup(const Vask::Name& name) const {
+   return hwLagConfig() ? hwLagConfig()->lagGroup(name) : nullptr;
 }
 
 // None also for a port without an entry.
@@ -166,6 +179,9 @@ LagGroupPtr SetMembersSm::lagGroup(Brix::IntfId intf) const {
    }
    const auto status = fullPortChannel(intf);
    if (!status) {
+      if (!hwLagConfig()) {
+         return nullptr;
+      }
       const auto groups = hwLagConfig()->lagGroup().values();
       return groups.begin() != groups.end() ? *groups.begin() : nullptr;
    }
@@ -186,7 +202,7 @@ LagGroupPtr SetMembersSm::lagGroup(Brix::IntfId intf) const {
 }
 
 LagGroupPtr SetMembersSm::portCollectionLagGroup(const PortCollection& collection) const {
-   return hwLagConfig()->lagGroup(collection.key.compat.lagGroup);
+   return hwLagGroup(collection.key.compat.lagGroup);
 }
 
 bool SetMembersSm::isHardwareLag(const LagGroupPtr& group, Brix::IntfId lag) const {
@@ -233,6 +249,9 @@ void SetMembersSm::handleMemberCount(Brix::IntfId lag) {
 // ---- Typing the port-channels ------------------------------------------------------------------
 
 void SetMembersSm::handleFullPortChannel() {
+   if (!inputsGiven()) {
+      return;
+   }
    for (const auto lag : lagStatus()->intfStatus().keys()) {
       handleFullPortChannel(lag);
    }
@@ -242,6 +261,9 @@ void SetMembersSm::handleFullPortChannel() {
 }
 
 void SetMembersSm::handleFullPortChannel(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    const auto status = lagStatus()->intfStatus(lag);
    if (VaskFullPortChannel* watcher = fullPortChannel().watcher(lag); watcher && !status) {
       watcher->handleCleanup();

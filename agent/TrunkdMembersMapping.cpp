@@ -19,7 +19,11 @@ LagToPhyMappingSm::LagToPhyMappingSm(Inputs inputs) : inputs_(std::move(inputs))
    handleInitialized();
 }
 
+// Without its inputs the machine maps nothing, and waits.
 void LagToPhyMappingSm::handleInitialized() {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto port : lagConfig()->phyIntf().keys()) {
       handlePhyIntfOrLagChange(port);
@@ -33,14 +37,21 @@ void LagToPhyMappingSm::VaskPhyIntf::handleLag() {
 }
 
 void LagToPhyMappingSm::handlePhyIntfOrLagChange(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
    phyIntfConfigTimeIs(port, Vask::now());
    doRecordConfigTimeAndHandleIntf(port);
 }
 
 void LagToPhyMappingSm::doRecordConfigTimeAndHandleIntf(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY(port);
-   if (const auto debug = lagDebugDir()->phyIntf(port); debug && lagConfig()->phyIntf(port)) {
+   if (const auto debug = lagDebugDir() ? lagDebugDir()->phyIntf(port) : nullptr;
+       debug && lagConfig()->phyIntf(port)) {
       VASK_TRACE(9, "EthPhyIntfLagConfig and EthPhyIntfLagDebugStatus are available. "
                     "Copy the configTime to EthPhyIntfLagDebugStatus");
       debug->configTimeIs(phyIntfConfigTime(port));
@@ -54,6 +65,9 @@ LagToPhyMappingSm::entryOf(const Vask::Ptr<const Interface::EthLagIntfConfig>& l
 }
 
 void LagToPhyMappingSm::doHandleIntf(Brix::IntfId port) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY("intf ", port);
    const auto config = lagConfig()->phyIntf(port);
    const auto lag = config ? config->lag() : nullptr;
@@ -131,6 +145,9 @@ void LagToPhyMappingSm::deleteSmRefToLag(VaskPhyIntf& watcher, const char* state
 }
 
 void LagToPhyMappingSm::handleLagIntfConfig(Brix::IntfId lag) {
+   if (!inputsGiven()) {
+      return;
+   }
    VASK_TRACE_ENTRY("lag intf ", lag);
    if (!lagIntfPhyConfigDir()->lagIntfPhyConfig(lag)) {
       VASK_TRACE(9, "Removing ", lag, " from inverse config collection");

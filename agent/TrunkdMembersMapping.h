@@ -71,6 +71,10 @@ class LagToPhyMappingSm : public Vask::PtrInterface {
    explicit LagToPhyMappingSm(Inputs inputs);
 
 private:
+   // All but the debug directory, without which no time is recorded.
+   bool inputsGiven() const {
+      return ethIntfStatusDir() && lagConfig() && inputStatusDir() && lagIntfPhyConfigDir();
+   }
    Vask::Ptr<EthLagIntfPhyConfig>
    entryOf(const Vask::Ptr<const Interface::EthLagIntfConfig>& lag) const;
    void doAddIntf(const EthPhyIntfLagConfig& config,

@@ -301,7 +301,7 @@ bool MemberSubsetSm::waitForPlace(const std::set<Brix::IntfId>& listed) {
       return false;
    }
    const auto named = setMembersSm()->lagGroup(*listed.begin());
-   const auto group = named ? setMembersSm()->hwLagConfig()->lagGroup(named->name()) : nullptr;
+   const auto group = named ? setMembersSm()->hwLagGroup(named->name()) : nullptr;
    if (!setMembersSm()->lagGroupIsFull(group, intfId())) {
       return false;
    }

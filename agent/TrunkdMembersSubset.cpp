@@ -156,7 +156,7 @@ void MemberSubsetSm::handleLagGroupLimits(const Vask::Name& group) {
    doScheduleAllPasses();
    const auto published = internalStatus()->compatibleSubset();
    for (const auto& key : published->portCollection().keys()) {
-      if (key.compat.lagGroup == group && setMembersSm()->hwLagConfig()->lagGroup(group)) {
+      if (key.compat.lagGroup == group && setMembersSm()->hwLagGroup(group)) {
          published->genIdInc();
          return;
       }

@@ -120,16 +120,17 @@ class MemberSubsetSm : public Vask::PtrInterface {
    };
 
    VASK_COMPONENT(MemberSubsetSm, Vask::PtrInterface,
+      // The coordinator builds the machine only once it has all of these.
       VASK_INPUT(intfId, Brix::IntfId)
-      VASK_WATCHED_INPUT(lagConfig, VaskLagConfig)
-      VASK_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
-      VASK_WATCHED_INPUT(lacpPCConfig, VaskLacpPCConfig)
-      VASK_WATCHED_INPUT(internalConfig, VaskInternalConfig)
-      VASK_INPUT(internalStatus, Vask::Ptr<EthLagIntfInternalStatus>)
-      VASK_WATCHED_INPUT(lagStatus, VaskLagStatus)
-      VASK_WATCHED_INPUT(lagGroupStatus, VaskLagGroupStatus)
-      VASK_INPUT(lagDebugStatus, Vask::Ptr<EthLagIntfDebugStatus>)
-      VASK_INPUT(setMembersSm, SetMembersSm*)
+      VASK_REQUIRED_WATCHED_INPUT(lagConfig, VaskLagConfig)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfPhyConfig, VaskLagIntfPhyConfig)
+      VASK_REQUIRED_WATCHED_INPUT(lacpPCConfig, VaskLacpPCConfig)
+      VASK_REQUIRED_WATCHED_INPUT(internalConfig, VaskInternalConfig)
+      VASK_REQUIRED_INPUT(internalStatus, Vask::Ptr<EthLagIntfInternalStatus>)
+      VASK_REQUIRED_WATCHED_INPUT(lagStatus, VaskLagStatus)
+      VASK_REQUIRED_WATCHED_INPUT(lagGroupStatus, VaskLagGroupStatus)
+      VASK_REQUIRED_INPUT(lagDebugStatus, Vask::Ptr<EthLagIntfDebugStatus>)
+      VASK_REQUIRED_INPUT(setMembersSm, SetMembersSm*)
       // Every compatible collection, while the internal status is given only the best.
       VASK_CHILD(compatibleSubset, Partition)
       // Scratch: the collections that remain to choose from once a group was found full.

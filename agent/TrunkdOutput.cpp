@@ -26,12 +26,14 @@ VASK_REGISTER(ManagedIntfStatusSelector);
 // ---- Port-channel status -----------------------------------------------------------------------
 
 StatusInputSelector::StatusInputSelector(Inputs inputs) : inputs_(std::move(inputs)) {
-   if (inputDir()) {
-      handleInput();
-   }
+   handleInput();
 }
 
+// Without both directories there is nothing to choose from, or nowhere to put the choice.
 void StatusInputSelector::handleInput() {
+   if (!inputDir() || !status()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    const auto producers = inputDir()->entities<const Producer>();
    for (const auto& producer : producers) {
@@ -51,6 +53,9 @@ void StatusInputSelector::handleInput() {
 
 void StatusInputSelector::handleInput(const Vask::Name& name) {
    VASK_TRACE(8, "StatusInputSelecter::handleInput(", name, ")");
+   if (!status()) {
+      return;
+   }
    if (const auto producer = inputDir()->entity<const Producer>(name)) {
       attach(producer);
    }
@@ -133,7 +138,11 @@ DeviceNameInputSelector::DeviceNameInputSelector(Inputs inputs) : inputs_(std::m
    handleInitialized();
 }
 
+// Without its producers or the final statuses it waits, uninitialized.
 void DeviceNameInputSelector::handleInitialized() {
+   if (!inputDir() || !status()) {
+      return;
+   }
    initializedIs(true);
    handleInput();
    handleIntfStatus();
@@ -244,7 +253,7 @@ void DeviceNameInputSelector::doUpdateDeviceName(Brix::IntfId lag) {
 // ---- Managed interfaces ------------------------------------------------------------------------
 
 ManagedIntfStatusSelector::ManagedIntfStatusSelector(Inputs inputs) : inputs_(std::move(inputs)) {
-   if (lagIntfStatusDir()) {
+   if (lagIntfStatusDir() && managedIntfStatusDir()) {
       handleIntfStatus();
    }
 }
@@ -258,7 +267,7 @@ void ManagedIntfStatusSelector::handleIntfStatus() {
 
 void ManagedIntfStatusSelector::handleIntfStatus(Brix::IntfId intfId) {
    VASK_TRACE(8, "ManagedIntfStatusSelector::handleIntfStatus(", intfId, ")");
-   if (intfId.kind() != Brix::IntfId::Kind::portChannel) {
+   if (intfId.kind() != Brix::IntfId::Kind::portChannel || !managedIntfStatusDir()) {
       return;
    }
    if (const auto status = lagIntfStatusDir()->intfStatus(intfId)) {

@@ -139,7 +139,12 @@ ReasonsSmDir::ReasonsSmDir(Inputs inputs) : inputs_(std::move(inputs)) {
    handleLag();
 }
 
+// A port-channel's machine needs its internal entities, its member-map entry and the ports' LAG
+// statuses; without the directories that hold them there is none.
 void ReasonsSmDir::handleLag() {
+   if (!statusDir() || !lagPhyConfigDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY();
    for (const auto lag : statusDir()->lagConfig().keys()) {
       handleLag(lag);
@@ -152,6 +157,9 @@ void ReasonsSmDir::handleLag() {
 }
 
 void ReasonsSmDir::handleLag(Brix::IntfId lag) {
+   if (!statusDir() || !lagPhyConfigDir()) {
+      return;
+   }
    VASK_TRACE_ENTRY(lag);
    const ReasonsSm::Inputs found{
       .internalConfig = statusDir()->lagConfig(lag),
@@ -159,7 +167,7 @@ void ReasonsSmDir::handleLag(Brix::IntfId lag) {
       .lagStatus = lagInputStatus(),
       .lagPhyConfig = lagPhyConfigDir()->lagIntfPhyConfig(lag),
    };
-   if (found.internalConfig && found.internalStatus && found.lagPhyConfig) {
+   if (found.internalConfig && found.internalStatus && found.lagStatus && found.lagPhyConfig) {
       reasonsSmIs(lag, found);
    } else {
       reasonsSmDel(lag);
@@ -167,6 +175,9 @@ void ReasonsSmDir::handleLag(Brix::IntfId lag) {
 }
 
 void ReasonsSmDir::handlePortStatus(Brix::IntfId port) {
+   if (!lagConfigDir()) {
+      return;
+   }
    if (const auto machine = reasonsSm(configuredLag(port, *lagConfigDir()))) {
       machine->handleReasons(port);
    }

@@ -39,11 +39,12 @@ class ReasonsSm : public Vask::PtrInterface {
    };
 
    VASK_COMPONENT(ReasonsSm, Vask::PtrInterface,
-      VASK_WATCHED_INPUT(internalConfig, VaskInternalConfig)
-      VASK_WATCHED_INPUT(internalStatus, VaskInternalStatus)
+      // The directory gives all four.
+      VASK_REQUIRED_WATCHED_INPUT(internalConfig, VaskInternalConfig)
+      VASK_REQUIRED_WATCHED_INPUT(internalStatus, VaskInternalStatus)
       // Holds every port of the switch, so the directory watches it on behalf of all machines.
-      VASK_INPUT(lagStatus, Vask::Ptr<Input::Status>)
-      VASK_WATCHED_INPUT(lagPhyConfig, VaskLagPhyConfig)
+      VASK_REQUIRED_INPUT(lagStatus, Vask::Ptr<Input::Status>)
+      VASK_REQUIRED_WATCHED_INPUT(lagPhyConfig, VaskLagPhyConfig)
       VASK_DERIVED(intfId, Brix::IntfId,
                    internalConfig() ? internalConfig()->intfId() : Brix::IntfId())
       // Reasons written less reasons cleared, modulo 2^32.

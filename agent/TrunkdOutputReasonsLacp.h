@@ -70,14 +70,15 @@ class LacpReasonsSm : public ReasonsSm {
    };
 
    VASK_COMPONENT(LacpReasonsSm, ReasonsSm,
-      // These four are handed on to the base, which watches them.
-      VASK_INPUT(internalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
-      VASK_INPUT(internalStatus, Vask::Ptr<const EthLagIntfInternalStatus>)
-      VASK_INPUT(lagStatus, Vask::Ptr<Input::Status>)
-      VASK_INPUT(lagPhyConfig, Vask::Ptr<const EthLagIntfPhyConfig>)
-      VASK_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
-      VASK_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
-      VASK_WATCHED_INPUT(llsHolder, VaskLlsHolder)
+      // These four are handed on to the base, which watches them. The activation machine gives all
+      // seven.
+      VASK_REQUIRED_INPUT(internalConfig, Vask::Ptr<EthLagIntfInternalConfig>)
+      VASK_REQUIRED_INPUT(internalStatus, Vask::Ptr<const EthLagIntfInternalStatus>)
+      VASK_REQUIRED_INPUT(lagStatus, Vask::Ptr<Input::Status>)
+      VASK_REQUIRED_INPUT(lagPhyConfig, Vask::Ptr<const EthLagIntfPhyConfig>)
+      VASK_REQUIRED_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
+      VASK_REQUIRED_INPUT(lacpStatus, Vask::Ptr<const Lacp::LacpStatus>)
+      VASK_REQUIRED_WATCHED_INPUT(llsHolder, VaskLlsHolder)
       // Always the holder's status, and that status's aggregator.
       VASK_WATCHED(lacpLagStatus, VaskLacpLagStatus)
       VASK_WATCHED(lacpAggStatus, VaskLacpAggStatus)

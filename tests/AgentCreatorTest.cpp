@@ -40,6 +40,68 @@ TEST_F(AgentCreatorTest, ADifferentInputReplacesTheCreatorAndOnlyTheNewOneReacts
    EXPECT_EQ(Vask::Path(old, "lagIntfPhyConfigDir.lagIntfPhyConfig").text(), "Port-Channel1");
 }
 
+// Without the hardware groups no port can be aggregated, and the agent says why; the groups that
+// the hardware publishes meanwhile reach nobody.
+TEST_F(AgentCreatorTest, WithoutTheHardwareGroupsNoPortIsAggregable) {
+   inputs.erase("hwConfig");
+   path("lag.agent").instantiate(inputs);
+   play(R"(group small ports=1
+           port Ethernet2 group=small
+           member Ethernet2 Port-Channel1 on
+           link Ethernet2 up
+           run 2
+           expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member none)");
+   for (const char* port : {"Ethernet1", "Ethernet2"}) {
+      EXPECT_EQ(
+         get(std::string("status.lagStatus[Port-Channel1].noncompatibleReasons[") + port + "]"),
+         "\"not aggregable (no lagGroup)\"");
+   }
+}
+
+// Whichever input the host leaves out, the agent runs on through a busy minute: what needs that
+// input waits for it. Each round removes what it added.
+TEST_F(AgentCreatorTest, WithAnyOneInputLeftOutTheAgentRunsOn) {
+   play(R"(switch right
+           port Ethernet9
+           channel Port-Channel9 lacp
+           member Ethernet9 Port-Channel9 active rate=fast
+           switch left)");
+   for (const auto& [name, value] : Vask::Arguments(inputs)) {
+      SCOPED_TRACE(name);
+      auto fewer = inputs;
+      fewer.erase(name);
+      path("lag.agent").instantiate(fewer);
+      play(R"(group small ports=1
+              port Ethernet2 group=small
+              port Ethernet3
+              channel Port-Channel2 lacp fallback=individual fallback-timeout=1 mtu=9000 device=po2
+              member Ethernet2 Port-Channel2 active
+              member Ethernet3 Port-Channel2 active rate=fast
+              cable Ethernet3 right Ethernet9
+              link Ethernet2 up
+              link Ethernet1 down
+              run 5
+              link Ethernet1 up
+              channel Port-Channel1 static admin=down
+              set lacpOverrideDir.lagIdConfig[Port-Channel2].systemId 02:00:00:00:99:00
+              run 5
+              channel Port-Channel1 static admin=up
+              agent stop
+              agent start
+              run 5
+              no cable Ethernet3
+              no member Ethernet3
+              no member Ethernet2
+              no channel Port-Channel2
+              no port Ethernet3
+              no port Ethernet2
+              no group small
+              run 1)");
+   }
+   path("lag.agent").instantiate(inputs);
+   play("expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member Ethernet1 within 3");
+}
+
 TEST_F(AgentCreatorTest, AnUnknownOrMistypedInputIsRefusedAndTheAgentRunsOn) {
    const auto creator = path("lag.agent").object();
    for (const char* name : {"noSuchInput", "config"}) {

@@ -132,8 +132,8 @@ TEST_F(EmptyInputsTest, AnObjectWithoutSomeOfItsInputsDoesWhatItCanWithTheRest) 
           EXPECT_EQ(port->intfId(), Brix::IntfId());
           EXPECT_FALSE(port->lacpEnabled());
        }},
-      // A reason machine stops the process when built without its inputs; one can still be taken
-      // away from it afterwards.
+      // A reason machine is not built without its inputs; one can still be taken away from it
+      // afterwards.
       {"Lag::Agent::ReasonsSm", [](auto& w) { return w.reasonsInputs(); },
        [](auto&, const auto& object) {
           Vask::Path(object, "internalConfig").valueIs(nothing);

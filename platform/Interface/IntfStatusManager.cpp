@@ -20,7 +20,11 @@ VASK_REGISTER(DeviceIntfStatusDir);
 VASK_REGISTER(IntfStatusManager);
 VASK_REGISTER(LagLocalDeviceIntfStatusManager);
 
+// Without the statuses there is nothing to publish until they are given.
 IntfStatusManager::IntfStatusManager(Inputs inputs) : inputs_(std::move(inputs)) {
+   if (!allIntfStatusDir()) {
+      return;
+   }
    for (const auto intfId : allIntfStatusDir()->intfStatus().keys()) {
       handleIntfStatus(intfId);
    }
@@ -34,6 +38,9 @@ void IntfStatusManager::handleIntfStatus(Brix::IntfId intfId) {
 
 LagLocalDeviceIntfStatusManager::LagLocalDeviceIntfStatusManager(Inputs inputs) :
    inputs_(std::move(inputs)) {
+   if (!allIntfStatusDir()) {
+      return;
+   }
    for (const auto intfId : allIntfStatusDir()->intfStatus().keys()) {
       handleLagStatus(intfId);
    }

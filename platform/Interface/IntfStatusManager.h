@@ -32,7 +32,7 @@ class IntfStatusManager : public Vask::PtrInterface {
    VASK_COMPONENT(IntfStatusManager, Vask::PtrInterface,
       VASK_WATCHED_INPUT(allIntfStatusDir, VaskAllIntfStatusDir)
       VASK_INPUT(allIntfStatusLocalDir, Vask::Ptr<const AllIntfStatusLocalDir>)
-      VASK_INPUT(kernelIntfStatusDir, Vask::Ptr<DeviceIntfStatusDir>)
+      VASK_REQUIRED_INPUT(kernelIntfStatusDir, Vask::Ptr<DeviceIntfStatusDir>)
       VASK_WATCHERS(intfStatus, Brix::IntfId, VaskIntfStatus));
 
    explicit IntfStatusManager(Inputs inputs);
@@ -57,7 +57,7 @@ class LagLocalDeviceIntfStatusManager : public Vask::PtrInterface {
    VASK_COMPONENT(LagLocalDeviceIntfStatusManager, Vask::PtrInterface,
       VASK_WATCHED_INPUT(allIntfStatusDir, VaskAllIntfStatusDir)
       VASK_INPUT(allIntfStatusLocalDir, Vask::Ptr<const AllIntfStatusLocalDir>)
-      VASK_INPUT(kernelIntfStatusDir, Vask::Ptr<DeviceIntfStatusDir>)
+      VASK_REQUIRED_INPUT(kernelIntfStatusDir, Vask::Ptr<DeviceIntfStatusDir>)
       VASK_WATCHERS(lagStatus, Brix::IntfId, VaskLagStatus));
 
    explicit LagLocalDeviceIntfStatusManager(Inputs inputs);

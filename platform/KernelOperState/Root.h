@@ -42,9 +42,10 @@ class IntfStatusOperStatusSm : public Vask::PtrInterface {
    };
 
    VASK_COMPONENT(IntfStatusOperStatusSm, Vask::PtrInterface,
-      VASK_WATCHED_INPUT(intfStatusDir, VaskIntfStatusDir)
+      // The root's own children, which it always gives.
+      VASK_REQUIRED_WATCHED_INPUT(intfStatusDir, VaskIntfStatusDir)
       VASK_INPUT(intfStatusLocalDir, Vask::Ptr<const IntfStatusLocalDir>)
-      VASK_INPUT(kosm, Vask::Ptr<KernelOperStateManager>)
+      VASK_REQUIRED_INPUT(kosm, Vask::Ptr<KernelOperStateManager>)
       VASK_WATCHERS(intfStatus, Brix::IntfId, VaskIntfStatus)
       VASK_FUNCTION(void, doSyncIntfStatus, (Brix::IntfId intfId)));
 

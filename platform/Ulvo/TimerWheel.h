@@ -27,7 +27,7 @@ inline constexpr std::uint32_t standardTickMsecs = 10;
 
 class TimerWheel : public Vask::PtrInterface {
    VASK_COMPONENT(TimerWheel, Vask::PtrInterface,
-      VASK_INPUT(tickMsecs, std::uint32_t)
+      VASK_REQUIRED_INPUT(tickMsecs, std::uint32_t)
       // The system for which the wheel was built, and for which its timers work.
       VASK_STATE(system, Vask::Name));
 

@@ -60,6 +60,12 @@
    ((Type name{};), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
     (type.input(#name, &Inputs::name); type.fixed(#name, &Self::name);))
 
+// The same, for an input without which the component is never built: the generic interface
+// refuses to build it when the input is left out or empty, naming the type and the input.
+#define VASK_REQUIRED_INPUT(name, Type) \
+   ((Type name{};), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
+    (type.requiredInput(#name, &Inputs::name); type.fixed(#name, &Self::name);))
+
 // The input `name`, for a component that is an entity and is named by its creator.
 #define VASK_NAME_INPUT() ((::Vask::Name name{};), (), (), (type.input("name", &Inputs::name);))
 
@@ -75,6 +81,13 @@
    ((W::Target name{};), (), \
     (VASK_WATCHED_(name, W, inputs_.name, inputs_.name = target)), \
     (type.input(#name, &Inputs::name); type.watched(#name, &Self::name, &Self::name##Is);))
+
+// The same, for a watched input without which the component is never built.
+#define VASK_REQUIRED_WATCHED_INPUT(name, W) \
+   ((W::Target name{};), (), \
+    (VASK_WATCHED_(name, W, inputs_.name, inputs_.name = target)), \
+    (type.requiredInput(#name, &Inputs::name); \
+     type.watched(#name, &Self::name, &Self::name##Is);))
 
 // The same, for an object that the component finds for itself; none at first.
 #define VASK_WATCHED(name, W) \

@@ -174,6 +174,7 @@ public:
          };
          if constexpr (InheritsInputs<C>) {
             type.inputs = C::Base::staticType().inputs;
+            type.required = C::Base::staticType().required;
          }
       }
       if constexpr (std::is_same_v<C, Entity>) {
@@ -195,6 +196,13 @@ public:
             static_cast<Inputs*>(inputs)->*field = value.as<T>();
          });
       }
+   }
+
+   // An input that can't be given, such as a way back to a parent, is refused whatever is given.
+   template <class Inputs, class T>
+   void requiredInput(const char* name, T Inputs::*field) {
+      input(name, field);
+      type_.required.emplace_back(name);
    }
 
    template <class R>

@@ -31,6 +31,11 @@ PtrInterface* Value::object() const {
    return reference->get();
 }
 
+bool Value::isEmptyReference() const {
+   const auto* reference = std::any_cast<Ptr<PtrInterface>>(&held_);
+   return reference && !*reference;
+}
+
 void Value::require(bool rightType) {
    if (!rightType) {
       throw RangeException("a value of the wrong type");
@@ -63,6 +68,12 @@ void Type::addFunction(const char* functionName, std::size_t arity, Function fun
 }
 
 void Type::gatherInputs(const Arguments& arguments, void* gathered) const {
+   for (const auto& inputName : required) {
+      const auto given = arguments.find(inputName);
+      if (given == arguments.end() || !given->second || given->second.isEmptyReference()) {
+         refuse(inputName, "given, and " + name + " is not built without it");
+      }
+   }
    for (const auto& [inputName, value] : arguments) {
       const auto input = inputs.find(inputName);
       if (input == inputs.end()) {

@@ -23,6 +23,8 @@ public:
    ~Value();
 
    explicit operator bool() const { return held_.has_value(); }
+   // Whether this is a reference to no object.
+   bool isEmptyReference() const;
 
    // Both raise a RangeException unless the value is of that kind.
    PtrInterface* object() const;
@@ -86,13 +88,16 @@ struct Type {
    // By name, then by the number of arguments: a name may stand for one function of each.
    std::map<std::string, std::map<std::size_t, Function>, std::less<>> functions{};
    std::map<std::string, Input> inputs{};
+   // The inputs without which an object of this type is not built.
+   std::vector<std::string> required{};
    Ptr<PtrInterface> (*create)(const Arguments& arguments) = nullptr;
 
    Attribute& addAttribute(std::string_view attributeName, TypeGetter type);
    void addInput(const char* inputName, Input input);
    void addFunction(const char* functionName, std::size_t arity, Function function);
 
-   // Stores the arguments in this type's struct Inputs.
+   // Stores the arguments in this type's struct Inputs. A required input that is left out, or is
+   // an empty reference, is refused.
    void gatherInputs(const Arguments& arguments, void* gathered) const;
    // Null unless this type or a base has the attribute.
    const Attribute* attribute(std::string_view attributeName) const;

@@ -21,7 +21,7 @@ namespace Lacp {
 // The PDU must lie wholly in the packet's front, `offset` bytes into it.
 class LacpPduWrapper : public Vask::PtrInterface {
    VASK_COMPONENT(LacpPduWrapper, Vask::PtrInterface,
-      VASK_INPUT(pkt, Brix::Pkt::Ptr)
+      VASK_REQUIRED_INPUT(pkt, Brix::Pkt::Ptr)
       VASK_INPUT(offset, std::uint32_t)
       LACP_HEADER(LacpPdu)
       VASK_FUNCTION(void, handleHeader, ()));
@@ -31,7 +31,7 @@ class LacpPduWrapper : public Vask::PtrInterface {
 
 class MarkerPduWrapper : public Vask::PtrInterface {
    VASK_COMPONENT(MarkerPduWrapper, Vask::PtrInterface,
-      VASK_INPUT(pkt, Brix::Pkt::Ptr)
+      VASK_REQUIRED_INPUT(pkt, Brix::Pkt::Ptr)
       VASK_INPUT(offset, std::uint32_t)
       LACP_HEADER(MarkerPdu)
       VASK_FUNCTION(void, handleHeader, ()));

@@ -83,14 +83,15 @@ class LacpSm : public Vask::PtrInterface {
 
    VASK_COMPONENT(LacpSm, Vask::PtrInterface,
       VASK_INPUT(vaskFwkActivity, AnyActivity)
-      VASK_WATCHED_INPUT(config, VaskConfig)
-      VASK_WATCHED_INPUT(brConfig, VaskBrConfig)
-      VASK_WATCHED_INPUT(status, VaskStatus)
-      VASK_INPUT(counters, Vask::Ptr<LacpCounters>)
-      VASK_INPUT(txCounters, Vask::Ptr<const Input::LacpCounters>)
-      VASK_INPUT(ethIntfStatusDir, Vask::Ptr<const Interface::EthIntfStatusDir>)
-      VASK_WATCHED_INPUT(ethDevPamCollection, VaskEthDevPamCollection)
-      VASK_INPUT(pamDesiredIntfDir, Vask::Ptr<Interface::PamDesiredIntfDir>)
+      // The LACP agent's creator gives all eight, and the handlers rely on them.
+      VASK_REQUIRED_WATCHED_INPUT(config, VaskConfig)
+      VASK_REQUIRED_WATCHED_INPUT(brConfig, VaskBrConfig)
+      VASK_REQUIRED_WATCHED_INPUT(status, VaskStatus)
+      VASK_REQUIRED_INPUT(counters, Vask::Ptr<LacpCounters>)
+      VASK_REQUIRED_INPUT(txCounters, Vask::Ptr<const Input::LacpCounters>)
+      VASK_REQUIRED_INPUT(ethIntfStatusDir, Vask::Ptr<const Interface::EthIntfStatusDir>)
+      VASK_REQUIRED_WATCHED_INPUT(ethDevPamCollection, VaskEthDevPamCollection)
+      VASK_REQUIRED_INPUT(pamDesiredIntfDir, Vask::Ptr<Interface::PamDesiredIntfDir>)
       VASK_CHILD(auditData, LacpSmAudit)
       // A new port follows its link at once, without waiting for its packet access.
       VASK_STATE(allowMissingPam, bool)

@@ -38,7 +38,7 @@ class LacpAggSm : public Vask::PtrInterface {
 
    VASK_COMPONENT(LacpAggSm, Vask::PtrInterface,
       VASK_DERIVED(lagId, LagId, agg()->lagId())
-      VASK_WATCHED_INPUT(agg, VaskAgg)
+      VASK_REQUIRED_WATCHED_INPUT(agg, VaskAgg)
       // The ports whose wait-while timer runs.
       VASK_HOOKED_MAP(readyWaiting, handleReady, Brix::IntfId, Vask::Ptr<LacpIntfStatus>)
       VASK_HOOKED_INPUT(lacpPCConfig, handleLacpPCConfig, VaskLacpPCConfig)
@@ -50,7 +50,7 @@ class LacpAggSm : public Vask::PtrInterface {
       VASK_DERIVED(transitioning, bool,
                    minLinkState() == LinkCountState::linkCountStateTransitioning)
       VASK_STATE(initialized, bool)
-      VASK_INPUT(lacpSm, LacpSm*)
+      VASK_REQUIRED_INPUT(lacpSm, LacpSm*)
       VASK_FUNCTION(void, handleInitialized, ())
       VASK_FUNCTION(void, handleLacpPCConfig, ())
       VASK_FUNCTION(void, handleReady, (Brix::IntfId port))
