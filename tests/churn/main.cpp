@@ -213,9 +213,12 @@ private:
          }
          std::cout << '\n';
       }
-      if (!failures_.empty()) {
-         std::cout << "each failure's history and log are in " << dir_.string() << '/' << '\n';
+      if (failures_.empty()) {
+         std::error_code ignored; // the folder stays if it holds anything else
+         std::filesystem::remove(dir_, ignored);
+         return;
       }
+      std::cout << "each failure's history and log are in " << dir_.string() << '/' << '\n';
    }
 
    unsigned freeSlot() const {
