@@ -228,7 +228,7 @@ void LacpActivateMemberSm::aggregate(Lacp::LacpIntfLagConfig& decision) {
 // While a fallback is active, the fallback's reasons stand: what this one would write over them
 // would go with the slot, and take theirs along.
 void LacpActivateMemberSm::refuse(Lacp::LacpIntfLagConfig& decision) {
-   VASK_TRACE(9, "   setting individual to true, lag to null and key to 0");
+   VASK_TRACE(9, "   setting individual to true, key to 0 and lag to null");
    makeNeutral(decision);
    if (!inFallback()) {
       lagInternalConfig()->inactiveReasonsIs(decision.intfId(), Reason::tooManyPorts);

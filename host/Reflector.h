@@ -24,6 +24,8 @@ public:
 
    void start();
    void stop() { dirSm_ = nullptr; }
+   // Stopped with the agent; what it published stays as it was.
+   bool running() const { return bool(dirSm_); }
 
    const std::map<Brix::IntfId, Port>& ports() const { return ports_; }
    // Null for a port on which it does not run.

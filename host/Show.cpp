@@ -132,9 +132,11 @@ void showReflector(std::ostream& out, Switch& state) {
       const auto text = [&](const std::string& attribute) {
          return Vask::Path(&state, status + attribute).text();
       };
-      const std::string running = text("running") == "true" ? "answering" : "stopped";
-      rows.push_back({port.stringValue(), link(state, port), vlan(config.vlanId),
-                      text("synchronized") == "true" ? "in sync" : running});
+      std::string now = "stopped";
+      if (state.reflector().running() && text("running") == "true") {
+         now = text("synchronized") == "true" ? "in sync" : "answering";
+      }
+      rows.push_back({port.stringValue(), link(state, port), vlan(config.vlanId), now});
    }
    printTable(out, rows);
 }

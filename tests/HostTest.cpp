@@ -164,6 +164,8 @@ Reflector
   Port       Link  VLAN  State
   Ethernet6  down  10    answering
 )"));
+   // What a stopped reflector published stays, but it answers nobody.
+   EXPECT_THAT(play("agent stop\nshow"), HasSubstr("  Ethernet6  down  10    stopped\n"));
 }
 
 // The exit status, a blank, and all that a shell command prints.
