@@ -183,6 +183,16 @@ std::set<std::string> documentedReasons() {
    return texts;
 }
 
+// How many texts agent/Reasons.h spells, one definition each.
+std::size_t spelledReasons() {
+   std::ifstream header(LAG_SOURCE_DIR "/agent/Reasons.h");
+   std::size_t texts = 0;
+   for (std::string line; std::getline(header, line);) {
+      texts += line.starts_with("inline constexpr char ");
+   }
+   return texts;
+}
+
 TEST(ReasonsReferenceTest, ThePageExplainsEveryReasonThatAPortCanShowAndNoOther) {
    std::set<std::string> written;
    for (const std::string_view reason : Lag::Agent::Reason::all) {
@@ -190,6 +200,7 @@ TEST(ReasonsReferenceTest, ThePageExplainsEveryReasonThatAPortCanShowAndNoOther)
       written.insert(quoted.substr(1, quoted.size() - 2));
    }
    ASSERT_EQ(written.size(), Lag::Agent::Reason::all.size()) << "a text is listed twice";
+   EXPECT_EQ(spelledReasons(), written.size()) << "a text of agent/Reasons.h is missing from all";
    for (const std::string_view reason : Lag::Agent::Reason::lacp) {
       EXPECT_THAT(Lag::Agent::Reason::all, testing::Contains(reason));
    }
