@@ -19,9 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum How : std::uint8_t { portMask = 0x03, tagged = 0x04, muted = 0x08 };
 
-// An input is a short episode: each of its frames costs as much as a fresh network's whole second,
-// and so does each second that it lets pass. The longest pause lets a muted port's short timeout
-// run out.
+// An input is a short episode, because what costs is the agent's work: a frame that upsets the
+// aggregate, with its mending, costs more than a second of the network's own traffic. The longest
+// pause lets a muted port's short timeout run out.
 constexpr std::size_t mostFrames = 8;
 constexpr double longestFeed = 1;
 constexpr double longestPause = 4;
@@ -29,7 +29,7 @@ constexpr double pauseExponent = 8;
 // For the last frame to be handled, and what it sets off at once.
 constexpr double reactionTime = 0.1;
 
-// Beyond the detection of churn.
+// Longer than the churn machines take to decide, so that the settled state is one that stays.
 constexpr double settledAfter = 100;
 // A fresh network is never further away than this.
 constexpr std::size_t inputsPerNetwork = 1000;

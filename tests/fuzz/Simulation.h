@@ -1,7 +1,7 @@
 // What the fuzzers share: simulated switches with the audit on. Time is virtual, so no kernel
 // device can be reached. A handler that throws is a finding, like a crash.
 //
-// Building and negotiating a network costs as much as a hundred inputs, so the frame fuzzers keep
+// Building and negotiating a network takes as long as some thirty inputs, so the frame fuzzers keep
 // one Network from input to input. After each input it checks that the network is whole, waits a
 // little for it to settle as a fresh one does, and builds it anew when it doesn't, and after every
 // thousand inputs in any case.
