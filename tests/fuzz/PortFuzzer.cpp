@@ -4,7 +4,8 @@
 
 namespace {
 
-// The near ports ask for the short timeout, so the far ones send every second.
+// The near ports ask for the short timeout, so the far ones send every second. A fallback begins
+// when the short timeout runs out, which a single pause can outlast.
 const std::string setUp = R"(
    switch far
    port Ethernet1
@@ -18,7 +19,7 @@ const std::string setUp = R"(
    port Ethernet1
    port Ethernet2
    port Ethernet3
-   channel Port-Channel1 lacp fallback=static fallback-timeout=10
+   channel Port-Channel1 lacp fallback=static fallback-timeout=3
    member Ethernet1 Port-Channel1 active rate=fast
    member Ethernet2 Port-Channel1 passive rate=fast
    member Ethernet3 Port-Channel1 active rate=fast
@@ -26,16 +27,25 @@ const std::string setUp = R"(
    cable Ethernet2 far Ethernet2
    cable Ethernet3 far Ethernet3)";
 
-const std::string isWhole = "expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member "
-                            "Ethernet1 Ethernet2 Ethernet3 within 100";
+const Fuzz::Network::Plan plan = {
+   .setUp = setUp,
+   .whole = {"near", "finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member",
+             "Ethernet1 Ethernet2 Ethernet3", 100},
+   .target = "near",
+   .ports = 3,
+   .switches = {"far", "near"},
+};
+
+void test(Fuzz::Network& network, Fuzz::Input input) {
+   network.feedFrames(input);
+   network.expectWhole();
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-   Fuzz::Simulation simulation;
-   simulation.play(setUp);
-   simulation.play(isWhole);
-   simulation.feedFrames({data, size}, 3);
-   simulation.play(isWhole);
+   // Never destroyed: the agent's own statics may go first at exit.
+   static auto& network = *new Fuzz::Network(plan, test);
+   network.run({data, size});
    return 0;
 }

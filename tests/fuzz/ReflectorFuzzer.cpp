@@ -1,7 +1,8 @@
 // Hostile frames into the reflector: on a device, on any VLAN and on one VLAN. Its answers go on to
 // a real partner. It keeps to its rate throughout, and the partner aggregates with it afterwards.
+#include <cmath>
+
 #include "Simulation.h"
-#include "Vask/Path.h"
 
 namespace {
 
@@ -26,25 +27,48 @@ const std::string setUp = R"(
    cable Ethernet2 far Ethernet2
    cable Ethernet3 far Ethernet3)";
 
-const std::string aggregates = R"(
-   switch far
-   expect finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member Ethernet1 Ethernet2 within 200)";
+const Fuzz::Network::Plan plan = {
+   .setUp = setUp,
+   .whole = {"far", "finalEthLagIntfStatusDir.intfStatus[Port-Channel1].member",
+             "Ethernet1 Ethernet2", 200},
+   .target = "near",
+   .ports = 3,
+   .switches = {"far", "near"},
+};
 
-void checkRate(Host::Switch& near, const std::string& port) {
-   const Vask::Path sent(&near,
-                         "reflectorStatus.counters.portCounters[" + port + "].statsLACPDUsTx");
-   const double seconds = Vask::activityManager().clock().elapsed();
-   VASK_ASSERT(Vask::strepToValue<double>(sent.text()) <= 3 * (seconds + 1));
+// The answers so far of the ports whose rate is limited.
+std::vector<double> answers(Host::Switch& near) {
+   std::vector<double> sent;
+   for (const std::string port : {"Ethernet1", "Ethernet3"}) {
+      const Vask::Path path(&near,
+                            "reflectorStatus.counters.portCounters[" + port + "].statsLACPDUsTx");
+      sent.push_back(Vask::strepToValue<double>(path.text()));
+   }
+   return sent;
+}
+
+double now() {
+   return Vask::activityManager().clock().elapsed();
+}
+
+void test(Fuzz::Network& network, Fuzz::Input input) {
+   const auto before = answers(network.target());
+   const double start = now();
+   network.feedFrames(input);
+   const auto after = answers(network.target());
+   // At most three answers in a window of a second, and one window may have opened just before.
+   const double windows = std::ceil(now() - start) + 1;
+   for (std::size_t i = 0; i < before.size(); ++i) {
+      VASK_ASSERT(after[i] - before[i] <= 3 * windows);
+   }
+   network.expectWhole();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-   Fuzz::Simulation simulation;
-   simulation.play(setUp);
-   simulation.feedFrames({data, size}, 3);
-   checkRate(simulation.script().current(), "Ethernet1");
-   checkRate(simulation.script().current(), "Ethernet3");
-   simulation.play(aggregates);
+   // Never destroyed: the agent's own statics may go first at exit.
+   static auto& network = *new Fuzz::Network(plan, test);
+   network.run({data, size});
    return 0;
 }
