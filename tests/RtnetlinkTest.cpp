@@ -1,7 +1,9 @@
 // Real network devices: looking them up, changing them, and following their carrier.
 #include "Kernel/Rtnetlink.h"
 
+#include <array>
 #include <fstream>
+#include <optional>
 
 #include "support/NetworkNamespace.h"
 
@@ -116,6 +118,20 @@ TEST_F(RtnetlinkTest, ACallbackMayDestroyEveryWatcher) {
    }
    ip("link del veth0");
    EXPECT_TRUE(hears({false}));
+}
+
+// Built from the last slot to the first, the watchers lie in memory against the order of their
+// arrival, which is the order in which they hear.
+TEST_F(RtnetlinkTest, TheWatchersOfADeviceHearInTheOrderOfTheirArrival) {
+   addVethPair("veth0", "veth1");
+   std::vector<int> order;
+   std::array<std::optional<LinkWatcher>, 3> watchers;
+   for (int slot = 2; slot >= 0; --slot) {
+      watchers.at(slot).emplace("veth0", [&order, slot](bool) { order.push_back(slot); });
+   }
+   ip("link set veth1 down");
+   ASSERT_TRUE(eventually([&] { return order.size() == 3; }));
+   EXPECT_THAT(order, ElementsAre(2, 1, 0));
 }
 
 TEST_F(RtnetlinkTest, ChangesLostInAnOverrunAreMadeUpFor) {

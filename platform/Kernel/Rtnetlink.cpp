@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 
 #include "Vask/Activity.h"
@@ -232,8 +234,11 @@ public:
       return monitor;
    }
 
-   void add(LinkWatcher& watcher) { watchers_.insert({watcher.link_.index, &watcher}); }
-   void remove(LinkWatcher& watcher) { watchers_.erase({watcher.link_.index, &watcher}); }
+   void add(LinkWatcher& watcher) {
+      watcher.arrival_ = ++arrivals_;
+      watchers_.emplace(Place{watcher.link_.index, watcher.arrival_}, &watcher);
+   }
+   void remove(LinkWatcher& watcher) { watchers_.erase({watcher.link_.index, watcher.arrival_}); }
 
 private:
    void handleReadable();
@@ -241,7 +246,11 @@ private:
    void resynchronise();
    void tell(int index, bool exists, bool carrier);
 
-   std::set<std::pair<int, LinkWatcher*>> watchers_;
+   // A device's index, then the order of arrival: never an address, so that a run is repeatable.
+   using Place = std::pair<int, std::uint64_t>;
+
+   std::map<Place, LinkWatcher*> watchers_;
+   std::uint64_t arrivals_ = 0;
    Vask::FileWatcher socket_{openSocket(RTMGRP_LINK), [this] { handleReadable(); }};
 };
 
@@ -273,8 +282,8 @@ void LinkWatcher::Monitor::handleMessage(const nlmsghdr& header, Bytes body) {
 
 void LinkWatcher::Monitor::resynchronise() {
    std::set<int> indices;
-   for (const auto& [index, watcher] : watchers_) {
-      indices.insert(index);
+   for (const auto& [place, watcher] : watchers_) {
+      indices.insert(place.first);
    }
    for (const int index : indices) {
       const Answer answer = Request(RTM_GETLINK, index).send();
@@ -286,11 +295,12 @@ void LinkWatcher::Monitor::resynchronise() {
 
 // Finds its place anew after each call, which may have destroyed any watcher.
 void LinkWatcher::Monitor::tell(int index, bool exists, bool carrier) {
-   std::pair<int, LinkWatcher*> place{index, nullptr};
-   for (auto next = watchers_.upper_bound(place); next != watchers_.end() && next->first == index;
+   Place place{index, 0};
+   for (auto next = watchers_.upper_bound(place);
+        next != watchers_.end() && next->first.first == index;
         next = watchers_.upper_bound(place)) {
-      place = *next;
-      LinkWatcher& watcher = *place.second;
+      place = next->first;
+      LinkWatcher& watcher = *next->second;
       watcher.deleted_ |= !exists;
       const bool now = carrier && !watcher.deleted_;
       if (std::exchange(watcher.link_.carrier, now) != now) {

@@ -35,8 +35,9 @@ public:
 // Looks a device up and follows its carrier from then on. All watchers share one socket on the
 // loop, which must run on the real clock.
 //
-// The loop calls back for each change, never the constructor. A deleted device has lost its carrier
-// for good, even if another takes its name. The callback may destroy any watcher, its own included.
+// The loop calls back for each change, never the constructor; the watchers of one device are called
+// in the order in which they were built. A deleted device has lost its carrier for good, even if
+// another takes its name. The callback may destroy any watcher, its own included.
 class LinkWatcher {
 public:
    LinkWatcher(const std::string& name, std::function<void(bool carrier)> onCarrier);
@@ -53,6 +54,7 @@ private:
 
    std::shared_ptr<Monitor> monitor_; // Listens before the look-up, so that no change is missed.
    Link link_;
+   std::uint64_t arrival_ = 0; // Its place among the watchers of its device.
    bool deleted_ = false;
    std::function<void(bool carrier)> onCarrier_;
 };

@@ -118,8 +118,7 @@ void LacpPortSm::preProcessLacpPdu(const Brix::Pkt::Ptr& pkt) {
 
    lastReceptionIs(Vask::now());
    portCounters()->statsLACPDUsRxInc();
-   VASK_TRACE_TO(pktTraceHandle, 6, "LACP pdu rx on port ", intfId(), "\n",
-                 static_cast<const void*>(&pdu));
+   VASK_TRACE_TO(pktTraceHandle, 6, "LACP pdu rx on port ", intfId(), ": ", pdu);
    VASK_TRACE(6, "Defer processing LACPDU. Over-writing any previous packet.");
    rxdPktIs(pkt);
    lacpSm()->dwLacpPduRx()->scheduleWork(intfId());

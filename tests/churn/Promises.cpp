@@ -112,14 +112,19 @@ void checkSettled(const Host::Switch& sw) {
    }
 }
 
+// The ends are found by address, but walked switch by switch and port by port, so that the promise
+// reported broken is the same in every run of the history.
 void checkCables(const std::vector<Host::Switch*>& switches) {
    std::map<const Host::Port*, End> ends;
+   std::vector<const Host::Port*> walk;
    for (Host::Switch* sw : switches) {
       for (const auto port : sw->ethPhyIntfStatusDir()->intfStatus().keys()) {
-         ends[&sw->port(port)] = {sw, sw->lacpStatus()->portStatus(port)};
+         walk.push_back(&sw->port(port));
+         ends[walk.back()] = {sw, sw->lacpStatus()->portStatus(port)};
       }
    }
-   for (const auto& [port, near] : ends) {
+   for (const Host::Port* port : walk) {
+      const End& near = ends.at(port);
       if (!isCurrent(near) && !isDistributing(near)) {
          continue;
       }
