@@ -167,9 +167,7 @@ LagConfigDirModeReactor::LagConfigDirModeReactor(Inputs inputs) : inputs_(std::m
 // Every port-channel's reactor is built from the inputs; without them the reactor waits.
 void LagConfigDirModeReactor::handleInitialized() {
    VASK_TRACE_ENTRY();
-   if (!configDir() || !statusDir() || !finalStatusDir() || !lagIntfPhyConfigDir() ||
-       !lagConfigDir() || !finalLagStatusDir() || !lagStatusDir() || !lacpStatus() ||
-       !lacpCounter() || !timerWheel()) {
+   if (!inputsGiven()) {
       return;
    }
    initializedIs(true);

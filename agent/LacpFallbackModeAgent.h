@@ -147,7 +147,8 @@ class LagConfigDirModeReactor : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(lacpCounter, VaskLacpCounter)
       VASK_INPUT(timerWheel, Vask::Ptr<const Ulvo::TimerWheel>)
       VASK_INPUT(sysname, Vask::String8)
-      VASK_WATCHED_INPUT(sysdir, VaskDir)
+      // Where the engine is looked for; without it none is found.
+      VASK_OPTIONAL_WATCHED_INPUT(sysdir, VaskDir)
       // The way to the engine, as far as it exists.
       VASK_WATCHED(lacpAgentDir, VaskDir)
       VASK_WATCHED(agRoot, VaskAgRoot)

@@ -26,10 +26,7 @@ LacpFallbackIndActivateMemberSm::LacpFallbackIndActivateMemberSm(Inputs inputs) 
 void LacpFallbackIndActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
    // The selector gives them all. A machine built without one never starts, and writes nothing.
-   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
-       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lacpConfig() ||
-       !lacpStatus() || !lagInputStatus() || !hwLagConfig() || !llsHolder() ||
-       !deferredHandleAggSm() || !deferredFinalizeMembersSm()) {
+   if (!inputsGiven()) {
       return;
    }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());

@@ -36,11 +36,7 @@ LacpFallbackStaticActivateMemberSm::LacpFallbackStaticActivateMemberSm(Inputs in
 void LacpFallbackStaticActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
    // The selector gives them all. A machine built without one never starts, and writes nothing.
-   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
-       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lagConfigDir() ||
-       !lacpConfig() || !lacpStatus() || !lagInputStatus() || !hwLagConfig() ||
-       !phyIntfStatusDir() || !llsHolder() || !deferredHandleAggSm() ||
-       !deferredFinalizeMembersSm()) {
+   if (!inputsGiven()) {
       return;
    }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());

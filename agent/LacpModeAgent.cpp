@@ -48,10 +48,7 @@ LacpActivateMemberSm::LacpActivateMemberSm(Inputs inputs) :
 void LacpActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
    // The selector gives them all. A machine built without one never starts, and writes nothing.
-   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfConfig() || !lagIntfStatus() ||
-       !lagIntfInputStatus() || !lagIntfPhyConfig() || !lacpPCConfig() || !lacpConfig() ||
-       !lacpStatus() || !lagInputStatus() || !hwLagConfig() || !llsHolder() ||
-       !deferredHandleAggSm() || !deferredFinalizeMembersSm()) {
+   if (!inputsGiven()) {
       return;
    }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());

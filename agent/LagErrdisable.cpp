@@ -28,8 +28,9 @@ EnabledState adminState(const Interface::EthPhyIntfConfig& config) {
 
 VASK_REGISTER(ErrdisableSm);
 
+// The creator gives the member map, and the machine waits for the rest.
 ErrdisableSm::ErrdisableSm(Inputs inputs) : inputs_(std::move(inputs)) {
-   if (!inputsGiven() || !lagIntfPhyConfigDir()) {
+   if (!inputsGiven()) {
       return;
    }
    handleLagIntfPhyConfig();

@@ -83,11 +83,6 @@ class ErrdisableSm : public Vask::PtrInterface {
    explicit ErrdisableSm(Inputs inputs);
 
 private:
-   // The creator gives the member map, and the machine waits for the rest.
-   bool inputsGiven() const {
-      return ethPhyIntfLagConfigDir() && ethLagIntfConfigDir() && ethLagIntfStatusDir() &&
-             lagDisabledIntfDir() && ethPhyIntfConfigDir();
-   }
    void handleLagIntfPhyConfig();
    void handleLagIntfPhyConfig(Brix::IntfId lag);
    void handleIntfStatus();

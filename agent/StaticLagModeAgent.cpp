@@ -35,8 +35,7 @@ StaticLagActivateMemberSm::StaticLagActivateMemberSm(Inputs inputs) :
 void StaticLagActivateMemberSm::handleInitialized() {
    VASK_TRACE_ENTRY(intfId());
    // The selector gives all five. A machine built without one never starts, and writes nothing.
-   if (!lagInternalStatus() || !lagInternalConfig() || !lagIntfPhyConfig() || !phyIntfStatusDir() ||
-       !lagInputStatus()) {
+   if (!inputsGiven()) {
       return;
    }
    createSubsets(*lagInternalStatus(), *lagInternalConfig());

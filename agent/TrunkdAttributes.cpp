@@ -34,7 +34,7 @@ LagOperStatusSm::LagOperStatusSm(Inputs inputs) : inputs_(std::move(inputs)) {
 // The directory machine gives both the configuration and the status; without them the machine
 // counts nothing, and publishes nothing.
 void LagOperStatusSm::handleInitialized() {
-   if (!lagIntfConfig() || !lagIntfStatus()) {
+   if (!inputsGiven()) {
       return;
    }
    VASK_TRACE_ENTRY(intfId());
@@ -211,7 +211,7 @@ LagOperStatusDirSm::LagOperStatusDirSm(Inputs inputs) : inputs_(std::move(inputs
 // A port-channel has a machine only with both its configuration and its status, so without either
 // directory there is none.
 void LagOperStatusDirSm::handleInitialized() {
-   if (!lagIntfConfigDir() || !lagIntfStatusDir()) {
+   if (!inputsGiven()) {
       return;
    }
    VASK_TRACE_ENTRY();
@@ -222,7 +222,7 @@ void LagOperStatusDirSm::handleInitialized() {
 }
 
 void LagOperStatusDirSm::handleOperStatusSm(Brix::IntfId lag) {
-   if (!lagIntfConfigDir() || !lagIntfStatusDir()) {
+   if (!inputsGiven()) {
       return;
    }
    VASK_TRACE_ENTRY(lag);

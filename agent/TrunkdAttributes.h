@@ -57,7 +57,8 @@ class LagOperStatusSm : public Vask::PtrInterface {
    VASK_COMPONENT(LagOperStatusSm, Vask::PtrInterface,
       VASK_WATCHED_INPUT(lagIntfConfig, VaskLagIntfConfig)
       VASK_WATCHED_INPUT(lagIntfStatus, VaskLagIntfStatus)
-      VASK_INPUT(ethPhyIntfStatusDir, Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>)
+      // Without it no member is physical, and none counts.
+      VASK_OPTIONAL_INPUT(ethPhyIntfStatusDir, Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>)
       VASK_DERIVED(intfId, Brix::IntfId, lagIntfStatus() ? lagIntfStatus()->intfId() : Brix::IntfId())
       VASK_CHILD(lagIntfLinkUpSet, IntfIdSet)
       VASK_CHILD(lagIntfLinkDownSet, IntfIdSet)
@@ -105,7 +106,8 @@ class LagOperStatusDirSm : public Vask::PtrInterface {
    VASK_COMPONENT(LagOperStatusDirSm, Vask::PtrInterface,
       VASK_WATCHED_INPUT(lagIntfConfigDir, VaskLagIntfConfigDir)
       VASK_WATCHED_INPUT(lagIntfStatusDir, VaskLagIntfStatusDir)
-      VASK_INPUT(ethPhyIntfStatusDir, Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>)
+      // Passed on to each machine, which works without it.
+      VASK_OPTIONAL_INPUT(ethPhyIntfStatusDir, Vask::Ptr<const Interface::AllEthPhyIntfStatusDir>)
       VASK_CHILDREN(lagOperStatusSm, onLagOperStatusSm, Brix::IntfId, LagOperStatusSm)
       VASK_STATE(initialized, bool)
       VASK_FUNCTION(void, handleOperStatusSm, (Brix::IntfId lag))

@@ -24,14 +24,14 @@ DeviceReactor::LagKernelDeviceNameAndOperStateReactor(Inputs inputs) : inputs_(s
 
 // Without the statuses, or the kernel's side with its directory, machine and manager, the reactor
 // waits.
-bool DeviceReactor::inputsGiven() const {
+bool DeviceReactor::canReact() const {
    const auto root = kernelOperStateRoot();
    return statusDir() && root && root->intfStatusDir() && root->intfStatusOperStatusSm() &&
           root->kosm();
 }
 
 void DeviceReactor::handleIntfStatus() {
-   if (!inputsGiven()) {
+   if (!canReact()) {
       return;
    }
    VASK_TRACE_ENTRY();
@@ -41,7 +41,7 @@ void DeviceReactor::handleIntfStatus() {
 }
 
 void DeviceReactor::handleIntfStatus(Brix::IntfId lag) {
-   if (!inputsGiven()) {
+   if (!canReact()) {
       return;
    }
    VASK_TRACE_ENTRY(lag);
@@ -59,7 +59,7 @@ void DeviceReactor::handleIntfStatus(Brix::IntfId lag) {
 }
 
 void DeviceReactor::handleIntfStatusAndDeviceName(Brix::IntfId lag) {
-   if (!inputsGiven()) {
+   if (!canReact()) {
       return;
    }
    VASK_TRACE_ENTRY(lag);
@@ -70,7 +70,7 @@ void DeviceReactor::handleIntfStatusAndDeviceName(Brix::IntfId lag) {
 }
 
 void DeviceReactor::handleIntfStatusAndDeviceNameLocal(Brix::IntfId lag) {
-   if (!inputsGiven()) {
+   if (!canReact()) {
       return;
    }
    VASK_TRACE_ENTRY(lag);

@@ -53,7 +53,7 @@ class LagKernelDeviceNameAndOperStateReactor : public Vask::PtrInterface {
    explicit LagKernelDeviceNameAndOperStateReactor(Inputs inputs);
 
 private:
-   bool inputsGiven() const;
+   bool canReact() const;
    void handleIntfStatus();
 };
 

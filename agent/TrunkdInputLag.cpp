@@ -124,7 +124,7 @@ LacpOverrideDirReactor::LacpOverrideDirReactor(Inputs inputs) : inputs_(std::mov
 // The reactor starts with the overrides, the bridge and the LACP configuration, and until then
 // copies nothing. Without the debug directory no override time is recorded.
 void LacpOverrideDirReactor::handleInitialized() {
-   if (!lacpOverrideDir() || !brConfig() || !lacpConfig()) {
+   if (!inputsGiven()) {
       return;
    }
    initializedIs(true);

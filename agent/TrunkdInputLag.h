@@ -36,7 +36,8 @@ class EthLagIntfConfigDirReactor : public Vask::PtrInterface {
    VASK_COMPONENT(EthLagIntfConfigDirReactor, Vask::PtrInterface,
       VASK_WATCHED_INPUT(ethLagIntfConfigDir, VaskEthLagIntfConfigDir)
       VASK_INPUT(lagIntfPhyConfigDir, Vask::Ptr<Local>)
-      VASK_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
+      // Without it no time is recorded.
+      VASK_OPTIONAL_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
       VASK_INPUT(lacpConfig, Vask::Ptr<Lacp::Config>)
       VASK_WATCHERS(lagIntfConfig, Brix::IntfId, VaskLagIntfConfig)
       // Kept here because the debug entry, which others create, may come later.
@@ -47,10 +48,6 @@ class EthLagIntfConfigDirReactor : public Vask::PtrInterface {
    explicit EthLagIntfConfigDirReactor(Inputs inputs);
 
 private:
-   // Without the configurations, or a place for either entry, the reactor waits.
-   bool inputsGiven() const {
-      return ethLagIntfConfigDir() && lagIntfPhyConfigDir() && lacpConfig();
-   }
    void followAll();
    void handleLagIntfConfig();
    void doRecordConfigTime();
@@ -92,7 +89,8 @@ class LacpOverrideDirReactor : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(lacpOverrideDir, VaskLacpOverrideDir)
       VASK_WATCHED_INPUT(brConfig, VaskBrConfig)
       VASK_WATCHED_INPUT(lacpConfig, VaskLacpConfig)
-      VASK_INPUT(lagDebugDir, Vask::Ptr<Debug>)
+      // Without it no override time is recorded.
+      VASK_OPTIONAL_INPUT(lagDebugDir, Vask::Ptr<Debug>)
       VASK_WATCHERS(pcConfig, Brix::IntfId, VaskPcConfig)
       VASK_STATE(initialized, bool)
       VASK_FUNCTION(void, handleCopyLagIdParams, (Brix::IntfId lag))

@@ -87,7 +87,7 @@ LacpIntfConfigDirReactor::LacpIntfConfigDirReactor(Inputs inputs) : inputs_(std:
 
 // Without the LAG and LACP configurations and the port statuses the reactor waits.
 void LacpIntfConfigDirReactor::handleInitialized() {
-   if (!lagConfig() || !lacpConfig() || !phyIntfStatusDir()) {
+   if (!inputsGiven()) {
       return;
    }
    initializedIs(true);

@@ -87,7 +87,8 @@ class LacpIntfConfigDirReactor : public Vask::PtrInterface {
    VASK_COMPONENT(LacpIntfConfigDirReactor, Vask::PtrInterface,
       VASK_WATCHED_INPUT(lagConfig, VaskLagConfig)
       VASK_WATCHED_INPUT(lacpConfig, VaskLacpConfig)
-      VASK_WATCHED_INPUT(lacpCliConfig, VaskLacpCliConfig)
+      // The operator's global settings; without them the defaults hold.
+      VASK_OPTIONAL_WATCHED_INPUT(lacpCliConfig, VaskLacpCliConfig)
       VASK_WATCHED_INPUT(phyIntfStatusDir, VaskPhyIntfStatusDir)
       VASK_CHILDREN(lacpIntfConfigReactor, onLacpIntfConfigReactor, Brix::IntfId,
                     LacpIntfConfigReactor)

@@ -111,7 +111,8 @@ class SetMembersSm : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(configDir, VaskConfigDir)
       VASK_WATCHED_INPUT(statusDir, VaskStatusDir)
       VASK_INPUT(inputStatusDir, Vask::Ptr<Input::Status>)
-      VASK_WATCHED_INPUT(hwLagConfig, VaskHwLagConfig)
+      // Without the hardware configuration no group is ever noticed.
+      VASK_OPTIONAL_WATCHED_INPUT(hwLagConfig, VaskHwLagConfig)
       VASK_WATCHED_INPUT(lagConfig, VaskLagConfig)
       VASK_WATCHED_INPUT(lagStatus, VaskLagStatus)
       VASK_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
@@ -162,11 +163,6 @@ class SetMembersSm : public Vask::PtrInterface {
    void handleMemberCount(Brix::IntfId lag);
 
 private:
-   // All but the hardware configuration, without which no group is ever noticed.
-   bool inputsGiven() const {
-      return configDir() && statusDir() && inputStatusDir() && lagConfig() && lagStatus() &&
-             lagDebugDir() && trunkdConfig() && lacpConfig() && timerWheel();
-   }
    void handleIntfStatus();
    void handleLag();
    void doDeleteMemberSubsetSm(Brix::IntfId lag);

@@ -54,7 +54,8 @@ class LagToPhyMappingSm : public Vask::PtrInterface {
       VASK_WATCHED_INPUT(ethIntfStatusDir, VaskEthIntfStatusDir)
       VASK_WATCHED_INPUT(lagConfig, VaskLagConfig)
       VASK_WATCHED_INPUT(inputStatusDir, VaskInputStatusDir)
-      VASK_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
+      // Without it no time is recorded.
+      VASK_OPTIONAL_WATCHED_INPUT(lagDebugDir, VaskLagDebugDir)
       VASK_WATCHED_INPUT(lagIntfPhyConfigDir, VaskLagIntfPhyConfigDir)
       VASK_WATCHERS(phyIntf, Brix::IntfId, VaskPhyIntf)
       // Kept here because the debug entry, which others create, may come later.
@@ -71,10 +72,6 @@ class LagToPhyMappingSm : public Vask::PtrInterface {
    explicit LagToPhyMappingSm(Inputs inputs);
 
 private:
-   // All but the debug directory, without which no time is recorded.
-   bool inputsGiven() const {
-      return ethIntfStatusDir() && lagConfig() && inputStatusDir() && lagIntfPhyConfigDir();
-   }
    Vask::Ptr<EthLagIntfPhyConfig>
    entryOf(const Vask::Ptr<const Interface::EthLagIntfConfig>& lag) const;
    void doAddIntf(const EthPhyIntfLagConfig& config,

@@ -31,7 +31,7 @@ StatusInputSelector::StatusInputSelector(Inputs inputs) : inputs_(std::move(inpu
 
 // Without both directories there is nothing to choose from, or nowhere to put the choice.
 void StatusInputSelector::handleInput() {
-   if (!inputDir() || !status()) {
+   if (!inputsGiven()) {
       return;
    }
    VASK_TRACE_ENTRY();
@@ -140,7 +140,7 @@ DeviceNameInputSelector::DeviceNameInputSelector(Inputs inputs) : inputs_(std::m
 
 // Without its producers or the final statuses it waits, uninitialized.
 void DeviceNameInputSelector::handleInitialized() {
-   if (!inputDir() || !status()) {
+   if (!inputsGiven()) {
       return;
    }
    initializedIs(true);
@@ -253,7 +253,7 @@ void DeviceNameInputSelector::doUpdateDeviceName(Brix::IntfId lag) {
 // ---- Managed interfaces ------------------------------------------------------------------------
 
 ManagedIntfStatusSelector::ManagedIntfStatusSelector(Inputs inputs) : inputs_(std::move(inputs)) {
-   if (lagIntfStatusDir() && managedIntfStatusDir()) {
+   if (inputsGiven()) {
       handleIntfStatus();
    }
 }

@@ -15,7 +15,7 @@ const Vask::TraceHandle traceHandle("TrunkdOutput");
 VASK_REGISTER(LinkStatusReactor);
 
 LinkStatusReactor::LinkStatusReactor(Inputs inputs) : inputs_(std::move(inputs)) {
-   if (lagDebugDir() && ethPhyIntfStatusDir()) {
+   if (inputsGiven()) {
       handleInitialized();
    }
 }

@@ -1,8 +1,10 @@
 // Every registered type that is built from inputs, built by name with each of its references left
 // out in turn, and with all of them left out. It is built and lives through a second of timers, or
 // it is refused with a range error that names the type and the input; it never crashes.
+// Also which inputs a component waits for.
 #include <regex>
 
+#include "Vask/Register.h"
 #include "support/SwitchTest.h"
 
 namespace {
@@ -129,6 +131,78 @@ TEST_F(RegistryInputsTest, ARequiredInputIsRefusedUntilItIsGiven) {
                      testing::HasSubstr("'periodicCounterUpdate'"), testing::HasSubstr(type))));
    }
    EXPECT_TRUE(Vask::create(type, {{"periodicCounterUpdate", wheel}}));
+}
+
+} // namespace
+
+namespace Testing {
+
+// A component that waits for some of its inputs and works without others.
+class Gate : public Vask::PtrInterface {
+public:
+   struct VaskStatus : Vask::Watcher<const Interface::EthLagIntfStatus, Gate> {
+      using Watcher::Watcher;
+   };
+
+   VASK_COMPONENT(Gate, Vask::PtrInterface,
+      VASK_INPUT(config, Vask::Ptr<const Vask::Entity>)
+      VASK_WATCHED_INPUT(status, VaskStatus)
+      VASK_REQUIRED_INPUT(wheel, Vask::Ptr<const Vask::Entity>)
+      VASK_INPUT(parent, Vask::PtrInterface*)
+      VASK_OPTIONAL_INPUT(debug, Vask::Ptr<const Vask::Entity>)
+      VASK_OPTIONAL_WATCHED_INPUT(peer, VaskStatus)
+      VASK_INPUT(count, std::uint32_t));
+
+   explicit Gate(Inputs inputs) : inputs_(std::move(inputs)) {}
+};
+
+VASK_REGISTER(Gate);
+
+} // namespace Testing
+
+namespace {
+
+using Testing::Gate;
+
+// Every reference or way back counts, whatever else it is, but for those declared optional; a
+// value does not. A watched input that is re-pointed counts as what it now watches.
+TEST_F(RegistryInputsTest, AComponentsInputsAreGivenWhenEveryOneThatItWaitsForIsThere) {
+   const auto entity = Vask::make<Vask::Entity>("entity");
+   const auto status = Vask::make<Interface::EthLagIntfStatus>(po1);
+   const Gate::Inputs all{.config = entity,
+                          .status = status,
+                          .wheel = entity,
+                          .parent = entity.get(),
+                          .debug = entity,
+                          .peer = status,
+                          .count = 1};
+   using Change = void (*)(Gate::Inputs&);
+   for (const auto& [what, change, given] : {
+           std::tuple<const char*, Change, bool>{"all", [](Gate::Inputs&) {}, true},
+           {"without config", [](Gate::Inputs& in) { in.config = nullptr; }, false},
+           {"without status", [](Gate::Inputs& in) { in.status = nullptr; }, false},
+           {"without wheel", [](Gate::Inputs& in) { in.wheel = nullptr; }, false},
+           {"without parent", [](Gate::Inputs& in) { in.parent = nullptr; }, false},
+           {"without the optional ones",
+            [](Gate::Inputs& in) {
+               in.debug = nullptr;
+               in.peer = nullptr;
+            },
+            true},
+           {"without a count", [](Gate::Inputs& in) { in.count = 0; }, true},
+           {"without anything", [](Gate::Inputs& in) { in = {}; }, false},
+        }) {
+      SCOPED_TRACE(what);
+      Gate::Inputs inputs = all;
+      change(inputs);
+      EXPECT_EQ(Vask::make<Gate>(inputs)->inputsGiven(), given);
+   }
+   const auto gate = Vask::make<Gate>(all);
+   gate->statusIs(nullptr);
+   EXPECT_FALSE(gate->inputsGiven());
+   gate->peerIs(nullptr);
+   gate->statusIs(status);
+   EXPECT_TRUE(gate->inputsGiven());
 }
 
 } // namespace

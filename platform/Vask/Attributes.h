@@ -9,8 +9,11 @@
 //
 // VASK_ATTRIBUTES is for state entities, which are built from their name or key. VASK_COMPONENT is
 // for what is built from inputs: these become the fields of the struct `Inputs`, and the class
-// writes the one constructor, `explicit T(Inputs inputs) : inputs_(std::move(inputs))`. Either
-// needs a VASK_REGISTER (Register.h) in one source file, and leaves the class in public access.
+// writes the one constructor, `explicit T(Inputs inputs) : inputs_(std::move(inputs))`. Its
+// inputsGiven() tells whether every reference among them is there, but for those declared optional:
+// a component that its creator builds with one left empty waits until it is built again with it.
+// Either needs a VASK_REGISTER (Register.h) in one source file, and leaves the class in public
+// access.
 // An attribute's storage is the protected member `name_`.
 #pragma once
 
@@ -32,6 +35,7 @@
       bool operator==(const Inputs&) const = default; \
    }; \
    const Inputs& inputs() const { return inputs_; } \
+   bool inputsGiven() const { return true VASK_EACH_(VASK_GIVEN_A_ __VA_ARGS__); } \
    VASK_STORAGE_(Inputs inputs_) \
    VASK_BODY_(__VA_ARGS__)
 
@@ -56,38 +60,33 @@
 // ---- Inputs and watchers -----------------------------------------------------------------------
 
 // An input that is only read or written: name(). A plain pointer is the way back to a parent.
-#define VASK_INPUT(name, Type) \
-   ((Type name{};), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
-    (type.input(#name, &Inputs::name); type.fixed(#name, &Self::name);))
+#define VASK_INPUT(name, Type) VASK_INPUT_(name, waited, input, Type)
+
+// The same, for a reference that the component works without: inputsGiven() leaves it out.
+#define VASK_OPTIONAL_INPUT(name, Type) VASK_INPUT_(name, optional, input, Type)
 
 // The same, for an input without which the component is never built: the generic interface
 // refuses to build it when the input is left out or empty, naming the type and the input.
-#define VASK_REQUIRED_INPUT(name, Type) \
-   ((Type name{};), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
-    (type.requiredInput(#name, &Inputs::name); type.fixed(#name, &Self::name);))
+#define VASK_REQUIRED_INPUT(name, Type) VASK_INPUT_(name, waited, requiredInput, Type)
 
 // The input `name`, for a component that is an entity and is named by its creator.
-#define VASK_NAME_INPUT() ((::Vask::Name name{};), (), (), (type.input("name", &Inputs::name);))
+#define VASK_NAME_INPUT() ((name, waited, ::Vask::Name), (), (), (type.input("name", &Inputs::name);))
 
 // The same for a component that is not an entity, whose name() it gives.
 #define VASK_COMPONENT_NAME() \
-   ((::Vask::Name name{};), (), \
+   ((name, waited, ::Vask::Name), (), \
     (::Vask::Name name() const override { return inputs_.name; }), \
     (type.input("name", &Inputs::name); type.fixed("name", &Self::name);))
 
 // An input that is held through the nested watcher W, which starts out on it and runs nothing:
 // name(), and nameIs(object), which makes the watcher follow() another.
-#define VASK_WATCHED_INPUT(name, W) \
-   ((W::Target name{};), (), \
-    (VASK_WATCHED_(name, W, inputs_.name, inputs_.name = target)), \
-    (type.input(#name, &Inputs::name); type.watched(#name, &Self::name, &Self::name##Is);))
+#define VASK_WATCHED_INPUT(name, W) VASK_WATCHED_INPUT_(name, waited, input, W)
+
+// The same, for a watched input that the component works without.
+#define VASK_OPTIONAL_WATCHED_INPUT(name, W) VASK_WATCHED_INPUT_(name, optional, input, W)
 
 // The same, for a watched input without which the component is never built.
-#define VASK_REQUIRED_WATCHED_INPUT(name, W) \
-   ((W::Target name{};), (), \
-    (VASK_WATCHED_(name, W, inputs_.name, inputs_.name = target)), \
-    (type.requiredInput(#name, &Inputs::name); \
-     type.watched(#name, &Self::name, &Self::name##Is);))
+#define VASK_REQUIRED_WATCHED_INPUT(name, W) VASK_WATCHED_INPUT_(name, waited, requiredInput, W)
 
 // The same, for an object that the component finds for itself; none at first.
 #define VASK_WATCHED(name, W) \
@@ -210,15 +209,21 @@
 // ---- How it works ------------------------------------------------------------------------------
 // Every attribute macro yields a tuple of four pieces of code: its field of Inputs, its
 // notification, its members and its description. The list is a sequence of such tuples, and a pair
-// of macros that call each other walks it once for each piece.
+// of macros that call each other walks it once for each piece. The field is (name, waited, Type)
+// or (name, optional, Type), or nothing: it gives the field itself, and the field's test in
+// inputsGiven().
 
 #define VASK_STRIP_(...) __VA_ARGS__
 #define VASK_EACH_(...) VASK_END_(__VA_ARGS__)
 #define VASK_END_(...) __VA_ARGS__##END_
-#define VASK_INPUTS_A_(i, n, m, d) VASK_STRIP_ i VASK_INPUTS_B_
-#define VASK_INPUTS_B_(i, n, m, d) VASK_STRIP_ i VASK_INPUTS_A_
+#define VASK_INPUTS_A_(i, n, m, d) VASK_FIELD_ i VASK_INPUTS_B_
+#define VASK_INPUTS_B_(i, n, m, d) VASK_FIELD_ i VASK_INPUTS_A_
 #define VASK_INPUTS_A_END_
 #define VASK_INPUTS_B_END_
+#define VASK_GIVEN_A_(i, n, m, d) VASK_GIVEN_ i VASK_GIVEN_B_
+#define VASK_GIVEN_B_(i, n, m, d) VASK_GIVEN_ i VASK_GIVEN_A_
+#define VASK_GIVEN_A_END_
+#define VASK_GIVEN_B_END_
 #define VASK_NOTIFIEE_A_(i, n, m, d) VASK_STRIP_ n VASK_NOTIFIEE_B_
 #define VASK_NOTIFIEE_B_(i, n, m, d) VASK_STRIP_ n VASK_NOTIFIEE_A_
 #define VASK_NOTIFIEE_A_END_
@@ -231,6 +236,13 @@
 #define VASK_DESCRIBE_B_(i, n, m, d) VASK_STRIP_ d VASK_DESCRIBE_A_
 #define VASK_DESCRIBE_A_END_
 #define VASK_DESCRIBE_B_END_
+
+#define VASK_FIELD_(...) __VA_OPT__(VASK_FIELD_OF_(__VA_ARGS__))
+#define VASK_FIELD_OF_(name, test, ...) __VA_ARGS__ name{};
+#define VASK_GIVEN_(...) __VA_OPT__(VASK_GIVEN_OF_(__VA_ARGS__))
+#define VASK_GIVEN_OF_(name, test, ...) VASK_GIVEN_##test##_(name)
+#define VASK_GIVEN_waited_(name) && ::Vask::given(inputs_.name)
+#define VASK_GIVEN_optional_(name)
 
 #define VASK_CLASS_(Class, BaseClass) \
    public: \
@@ -264,6 +276,15 @@
    template <class N = Type> void name##Inc(std::type_identity_t<N> amount = 1) { \
       name##Is(static_cast<N>(name##_ + amount)); \
    }
+
+#define VASK_INPUT_(name, test, describe, Type) \
+   ((name, test, Type), (), (::Vask::Result<Type> name() const { return inputs_.name; }), \
+    (type.describe(#name, &Inputs::name); type.fixed(#name, &Self::name);))
+
+#define VASK_WATCHED_INPUT_(name, test, describe, W) \
+   ((name, test, W::Target), (), \
+    (VASK_WATCHED_(name, W, inputs_.name, inputs_.name = target)), \
+    (type.describe(#name, &Inputs::name); type.watched(#name, &Self::name, &Self::name##Is);))
 
 #define VASK_WATCHED_(name, W, initial, remember) \
    VASK_STORAGE_(W name##_{*this, initial}) \
@@ -321,6 +342,17 @@ using Param = std::conditional_t<std::is_trivially_copyable_v<T> && sizeof(T) <=
 // What an accessor returns. A copy stays valid whatever a nested notification does.
 template <class T>
 using Result = std::conditional_t<std::is_same_v<T, std::string>, const T&, T>;
+
+// Whether a component's input is there: a reference or a way back is there unless it is empty, and
+// any other value always is.
+template <class T>
+constexpr bool given(const T& input) {
+   if constexpr (IsPtr<T> || std::is_pointer_v<T>) {
+      return static_cast<bool>(input);
+   } else {
+      return true;
+   }
+}
 
 [[noreturn]] void refuseNull(const PtrInterface& holder, const char* attribute);
 

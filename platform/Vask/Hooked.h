@@ -17,7 +17,7 @@
 
 // The same for an input.
 #define VASK_HOOKED_INPUT(name, handler, W) \
-   ((W::Target name{};), (), \
+   ((name, waited, W::Target), (), \
     (VASK_HOOKED_WATCHED_(name, handler, W, inputs_.name, inputs_.name = target)), \
     (type.input(#name, &Inputs::name); type.fixed(#name, &Self::name);))
 
