@@ -105,6 +105,7 @@ TEST_F(RegistryInputsTest, NoTypeCrashesWhenBuiltWithoutSomeOfItsInputs) {
       ++walked;
       SCOPED_TRACE(name);
       std::vector<std::string> all;
+      all.reserve(references.size());
       for (const auto& reference : references) {
          all.push_back(reference.input);
       }

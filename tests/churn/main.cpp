@@ -82,7 +82,7 @@ std::string kindOf(int status, const Outcome& outcome, const std::filesystem::pa
    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
       return "no end after " + std::to_string(hangSeconds) + " s of CPU";
    }
-   if (const std::string check = stoppedBy(log); !check.empty()) {
+   if (std::string check = stoppedBy(log); !check.empty()) {
       return check;
    }
    return WIFSIGNALED(status) ? std::string("stopped by ") + strsignal(WTERMSIG(status))
@@ -267,9 +267,7 @@ int usage() {
    return EXIT_FAILURE;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
    unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
    std::filesystem::path dir = "churn-failures";
    int option = 0;
@@ -293,4 +291,15 @@ int main(int argc, char** argv) {
    const bool alone = seeds == 1;
    Runner runner(alone ? 1 : std::min(jobs, std::max(seeds, 1U)), dir, events, alone);
    return runner.run(first, seeds) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+   try {
+      return run(argc, argv);
+   } catch (const std::exception& error) {
+      std::cerr << "lag-churn: " << error.what() << '\n';
+      return usage();
+   }
 }
