@@ -247,7 +247,8 @@ private:
    void doStartWaitWhile();
    void doMaybeBindPortChannel();
    void doMaybeAddToAggregate();
-   bool refusedByPortChannel() const;
+   bool portChannelUnbound() const;
+   bool remoteLagIdAdmitsAgg() const;
    void doMuxReason(const Vask::String8& why);
 
    // The port-channel that the port had when its LAG id was last looked at.

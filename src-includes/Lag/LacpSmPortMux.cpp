@@ -163,11 +163,9 @@ void LacpPortSm::doMuxReason(const Vask::String8& why) {
 // ---- Between ATTACHED and COLLECTING_DISTRIBUTING ----------------------------------------------
 
 void LacpPortSm::doMaybeBindPortChannel() {
-   const auto lls = lagStatus();
-   if (portConfig()->lag() && aggStatus() && lls && !lls->agg() &&
-       !incompatibleLacpRemoteLagId(aggStatus()->lagId().remote, lacpPCConfig())) {
-      VASK_TRACE(9, "Replacing empty agg in ", lls->intfId());
-      lls->aggIs(aggStatus());
+   if (portChannelUnbound() && remoteLagIdAdmitsAgg()) {
+      VASK_TRACE(9, "Replacing empty agg in ", lagStatus()->intfId());
+      lagStatus()->aggIs(aggStatus());
       audit(lacpSm(), false);
    }
 }
@@ -202,21 +200,26 @@ void LacpPortSm::doMaybeAddToAggregate() {
    } else if (bound && aggStatus() && bound != aggStatus() && status->selected() != UNSELECTED) {
       VASK_TRACE(9, "setting selectedState to unselected, ", "selected agg: ", bound->lagId());
       status->selectedIs(UNSELECTED);
-   } else if (refusedByPortChannel() && status->selected() == SELECTED) {
+   } else if (portChannelUnbound() && !remoteLagIdAdmitsAgg() && status->selected() == SELECTED) {
+      // ATTACHED tells the partner that the port is in sync, so the partner starts distributing.
+      // That holds only for an aggregator that the port-channel collects from, or may still bind:
+      // an unbound port-channel whose remote LAG id refuses this partner never will. A port in
+      // standby is not asked: it detaches by itself.
       VASK_TRACE(9, "setting selectedState to unselected, ", lagStatus()->intfId(),
                  " refuses agg: ", aggStatus()->lagId());
       status->selectedIs(UNSELECTED);
    }
 }
 
-// ATTACHED tells the partner that the port is in sync, so the partner starts distributing. That
-// holds only for an aggregator that the port-channel collects from, or may still bind: an unbound
-// port-channel that refuses this partner by its remote LAG id never will. A port in standby is not
-// asked: it detaches by itself.
-bool LacpPortSm::refusedByPortChannel() const {
+// The port has an aggregator, and its port-channel has a status that is bound to none.
+bool LacpPortSm::portChannelUnbound() const {
    const auto lls = lagStatus();
-   return portConfig()->lag() && aggStatus() && lls && !lls->agg() &&
-          incompatibleLacpRemoteLagId(aggStatus()->lagId().remote, lacpPCConfig());
+   return portConfig()->lag() && aggStatus() && lls && !lls->agg();
+}
+
+// The port-channel's remote LAG id lets it bind the port's aggregator.
+bool LacpPortSm::remoteLagIdAdmitsAgg() const {
+   return !incompatibleLacpRemoteLagId(aggStatus()->lagId().remote, lacpPCConfig());
 }
 
 } // namespace Lacp
