@@ -18,8 +18,7 @@ const Vask::TraceHandle traceHandle("TrunkdFallbackMode");
 VASK_REGISTER(LacpFallbackIndActivateMemberSm);
 
 LacpFallbackIndActivateMemberSm::LacpFallbackIndActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagIntfStatus ? inputs.lagIntfStatus->intfId() : Brix::IntfId()),
-   inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(idOf(inputs.lagIntfStatus)), inputs_(std::move(inputs)) {
    handleInitialized();
 }
 

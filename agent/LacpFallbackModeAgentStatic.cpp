@@ -21,9 +21,7 @@ VASK_REGISTER(LacpFallbackStaticActivateMemberSm);
 // ---- Start and end -----------------------------------------------------------------------------
 
 LacpFallbackStaticActivateMemberSm::LacpFallbackStaticActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
-                                                 : Brix::IntfId()),
-   inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(idOf(inputs.lagInternalStatus)), inputs_(std::move(inputs)) {
    if (lagIntfPhyConfig()) {
       phyStatusFollow(lagIntfPhyConfig()->phyIntf());
    }

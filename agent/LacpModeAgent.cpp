@@ -32,9 +32,7 @@ void makeNeutral(Lacp::LacpIntfLagConfig& decision) {
 // ---- Start-up and clean-up ---------------------------------------------------------------------
 
 LacpActivateMemberSm::LacpActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
-                                                 : Brix::IntfId()),
-   inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(idOf(inputs.lagInternalStatus)), inputs_(std::move(inputs)) {
    followLagStatus();
    if (lagInternalStatus()) {
       compatibleSubsetIs(lagInternalStatus()->compatibleSubset());

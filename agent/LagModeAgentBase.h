@@ -44,6 +44,12 @@ class ActivateMemberBaseSm : public Vask::PtrInterface {
 protected:
    explicit ActivateMemberBaseSm(Brix::IntfId intfId) : intfId_(intfId) {}
 
+   // The port-channel that an input names; none when the machine is built without it.
+   template <class Named>
+   static Brix::IntfId idOf(const Named& named) {
+      return named ? named->intfId() : Brix::IntfId();
+   }
+
    // Creates the active and the compatible subset, where an earlier machine left none.
    static void createSubsets(EthLagIntfInternalStatus& status, EthLagIntfInternalConfig& config);
 

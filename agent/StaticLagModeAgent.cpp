@@ -20,9 +20,7 @@ VASK_REGISTER(StaticLagActivateMemberSm);
 // ---- The active subset -------------------------------------------------------------------------
 
 StaticLagActivateMemberSm::StaticLagActivateMemberSm(Inputs inputs) :
-   ActivateMemberBaseSm(inputs.lagInternalStatus ? inputs.lagInternalStatus->intfId()
-                                                 : Brix::IntfId()),
-   inputs_(std::move(inputs)) {
+   ActivateMemberBaseSm(idOf(inputs.lagInternalStatus)), inputs_(std::move(inputs)) {
    if (lagInternalStatus()) {
       compatibleSubsetIs(lagInternalStatus()->compatibleSubset());
    }
