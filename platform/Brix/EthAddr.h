@@ -17,7 +17,19 @@ struct EthAddr {
 
    // False for the all-zero address.
    explicit operator bool() const { return *this != EthAddr(); }
-   auto operator<=>(const EthAddr&) const = default;
+   // As the 48-bit number that the octets spell, most significant first: addresses are map keys
+   // on every frame's path, and this needs no call to memcmp.
+   std::uint64_t value() const {
+      std::uint64_t value = 0;
+      for (const std::uint8_t octet : octets) {
+         value = value << 8 | octet;
+      }
+      return value;
+   }
+   std::strong_ordering operator<=>(const EthAddr& other) const {
+      return value() <=> other.value();
+   }
+   bool operator==(const EthAddr& other) const { return value() == other.value(); }
    friend std::ostream& operator<<(std::ostream& out, const EthAddr& addr);
 };
 

@@ -1,5 +1,6 @@
 // Six groups of invariants: one for each kind of status entry, and one for each kind of machine.
-// Each check names when it counts: always, or only once the event is complete.
+// Each check names when it counts: always, or only once the event is complete. In the middle of an
+// event the second kind would only be traced, so it is made only while the trace is on.
 #include "Lag/LacpSmAudit.h"
 
 #include <iostream>
@@ -22,7 +23,7 @@ class AuditRun {
 public:
    AuditRun(LacpSm& engine, bool complete) :
       engine_(engine), status_(*engine.status()), record_(*engine.auditData()),
-      complete_(complete && engine.fullyInitialized()) {}
+      complete_(complete && engine.fullyInitialized()), tracing_(traceHandle.enabled(1)) {}
 
    bool passes() {
       group("lacpAggStatus invariant", status_.aggStatus());
@@ -41,6 +42,9 @@ private:
          check(object);
       }
    }
+
+   // Whether a check that counts only so is worth making.
+   bool heeded(bool counts) const { return counts || tracing_; }
 
    // Reports a finding, and tells whether it counts.
    bool found(bool counts, const auto&... text) {
@@ -76,6 +80,7 @@ private:
    const LacpStatus& status_;
    LacpSmAudit& record_;
    const bool complete_;
+   const bool tracing_;
    bool failed_ = false;
 };
 
@@ -94,6 +99,9 @@ void AuditRun::check(const Vask::Ptr<LacpLagStatus>& lag) {
        found(always, "   Lls ", id, " has orphaned agg: ", lag->agg()->lagId())) {
       record_.lacpLagStatusFailedIs(lag);
    }
+   if (!heeded(complete_)) {
+      return;
+   }
    for (const auto port : lag->otherIntf().keys()) {
       const auto portSm = engine_.lacpPortSm(port);
       if (!portSm || portSm->lagStatus() != lag) {
@@ -110,7 +118,7 @@ void AuditRun::check(const Vask::Ptr<LacpIntfStatus>& port) {
    const Brix::IntfId id = port->intfId();
    const auto portSm = engine_.lacpPortSm(id);
    if (!portSm) {
-      if (found(complete_, "   PortStatus ", id, " missing portSm")) {
+      if (heeded(complete_) && found(complete_, "   PortStatus ", id, " missing portSm")) {
          record_.lacpIntfStatusMissingSmIs(port);
       }
       return;
@@ -124,7 +132,9 @@ void AuditRun::check(const Vask::Ptr<LacpIntfStatus>& port) {
       }
       return;
    }
-   checkFiling(port, *portSm);
+   if (heeded(complete_)) {
+      checkFiling(port, *portSm);
+   }
    if (const LagId lagId = lagIdOf(*port);
        lagId != agg->lagId() &&
        found(always, "   PortStatus ", id, " with lagId ", lagId, " has agg ", agg->lagId())) {
@@ -162,9 +172,11 @@ void AuditRun::check(const Vask::Ptr<LacpAggSm>& aggSm) {
                               " pointing to orphaned aggStatus: ", agg->lagId())) {
       record_.lacpAggSmOrphanedAggStatusIs(aggSm);
    }
-   checkSet(*aggSm, "aggregate", agg->aggregate(), SELECTED);
-   checkSet(*aggSm, "selected collection", agg->selected(), SELECTED);
-   checkSet(*aggSm, "standby collection", agg->standby(), STANDBY);
+   if (heeded(complete_)) {
+      checkSet(*aggSm, "aggregate", agg->aggregate(), SELECTED);
+      checkSet(*aggSm, "selected collection", agg->selected(), SELECTED);
+      checkSet(*aggSm, "standby collection", agg->standby(), STANDBY);
+   }
 }
 
 void AuditRun::checkSet(const LacpAggSm& aggSm, const char* setName, const auto& ports,
@@ -184,13 +196,12 @@ void AuditRun::checkSet(const LacpAggSm& aggSm, const char* setName, const auto&
 void AuditRun::check(const Vask::Ptr<LacpPortSm>& portSm) {
    const Brix::IntfId id = portSm->intfId();
    const auto port = portSm->portStatus();
-   if (const LagId lagId = lagIdOf(*port);
-       portSm->lagId() != lagId &&
+   if (heeded(complete_) && portSm->lagId() != lagIdOf(*port) &&
        found(complete_, "   LacpPortSm ", id, " with lagId ", portSm->lagId(),
-             " has portStatus with different lagId: ", lagId)) {
+             " has portStatus with different lagId: ", lagIdOf(*port))) {
       record_.lacpPortSmMismatchedPortIs(portSm);
    }
-   if (status_.portStatus(id) != port &&
+   if (heeded(complete_) && status_.portStatus(id) != port &&
        found(complete_, "   LacpPortSm ", id, " has orphaned portStatus ", port)) {
       record_.lacpPortSmOrphanedPortIs(portSm);
    }

@@ -28,6 +28,7 @@ constexpr double longestPause = 4;
 constexpr double pauseExponent = 8;
 // For the last frame to be handled, and what it sets off at once.
 constexpr double reactionTime = 0.1;
+constexpr double wholeCheckStep = 0.5;
 
 // Longer than the churn machines take to decide, so that the settled state is one that stays.
 constexpr double settledAfter = 100;
@@ -245,13 +246,17 @@ Host::Switch& Network::target() const {
    return simulation_->script().named(plan_.target);
 }
 
+// Looked at in steps: the path's text is dear, and no one needs the moment exactly.
 void Network::expectWhole() {
-   if (whole_->text() == wholeValue_) {
-      return;
-   }
    const Expectation& whole = plan_.whole;
-   simulation_->play("switch " + whole.switchName + "\nexpect " + whole.path + ' ' + whole.value +
-                     " within " + Vask::valueToStrep(whole.within));
+   const double deadline = elapsed() + whole.within;
+   while (whole_->text() != wholeValue_) {
+      if (elapsed() >= deadline) {
+         throw Host::ExpectationFailed(whole.path + ": expected " + wholeValue_ + ", found " +
+                                       whole_->text());
+      }
+      Vask::activityManager().run(wholeCheckStep);
+   }
 }
 
 // The clock restarts only without armed timers, so the old network goes first.
