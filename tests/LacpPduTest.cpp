@@ -120,6 +120,23 @@ TEST(LacpPduTest, BadTextIsRefusedWithWhatIsWrong) {
                ThrowsMessage<Vask::RangeException>(HasSubstr("in attribute header")));
 }
 
+// The first octet that differs decides, as the standard's comparisons of system ids need.
+TEST(LacpPduTest, AddressesOrderOctetByOctet) {
+   const std::vector<std::pair<const char*, const char*>> ascending = {
+      {"00:00:00:00:00:00", "00:00:00:00:00:01"},
+      {"02:00:00:00:00:ff", "02:00:00:00:01:00"},
+      {"01:ff:ff:ff:ff:ff", "02:00:00:00:00:00"},
+      {"7f:ff:ff:ff:ff:ff", "80:00:00:00:00:00"},
+   };
+   for (const auto& [low, high] : ascending) {
+      EXPECT_LT(EthAddr::fromStrep(low), EthAddr::fromStrep(high)) << low << " " << high;
+      EXPECT_NE(EthAddr::fromStrep(low), EthAddr::fromStrep(high));
+      EXPECT_EQ(EthAddr::fromStrep(high), EthAddr::fromStrep(high));
+   }
+   EXPECT_FALSE(EthAddr());
+   EXPECT_TRUE(EthAddr::fromStrep("00:00:00:00:00:01"));
+}
+
 TEST(LacpPduTest, EnumeratorsHaveNamesAndOtherNumbersAreRefused) {
    EXPECT_EQ(valueToStrep(SlowProtocolInstance(1)), "'lacpProtocol'");
    EXPECT_EQ(stringValue(MarkerInformationTypeInstance(2)), "markerTypeResponse");
