@@ -73,19 +73,21 @@ void ReasonsSm::handleNonMemberReasons(Brix::IntfId port) {
 
 // An empty text is an entry like any other, and so hides the reasons of the earlier steps.
 void ReasonsSm::assignReasonFrom(const Reasons& reasons, Brix::IntfId port) {
-   if (reasons.contains(port)) {
-      assignReason(port, reasons.value(port));
+   if (const Vask::String8* reason = reasons.find(port)) {
+      assignReason(port, *reason);
    }
 }
 
+// The machine's own copy comes first: the notification of the port's status may change the map
+// that the reason lies in.
 void ReasonsSm::assignReason(Brix::IntfId port, const Vask::String8& reason) {
    const auto status = lagStatus()->phyIntf(port);
    if (!status) {
       return;
    }
    VASK_TRACE(8, "Assigning lag reason for ", port, " : ", reason);
-   status->reasonIs(reason);
    localReasonIs(reason);
+   status->reasonIs(localReason());
    reasonsCountInc();
 }
 

@@ -14,8 +14,8 @@ class EthIntfVrfSmHelper : public Vask::Entity {
    VASK_ATTRIBUTES(EthIntfVrfSmHelper, Vask::Entity,
       VASK_STATE(managedIntfStatusDir, Vask::Ptr<Interface::ManagedIntfStatusDir>));
 
-   void doStartSm(Vask::Ptr<Interface::ManagedIntfStatusDir> dir) {
-      managedIntfStatusDirIs(std::move(dir));
+   void doStartSm(const Vask::Ptr<Interface::ManagedIntfStatusDir>& dir) {
+      managedIntfStatusDirIs(dir);
    }
 };
 

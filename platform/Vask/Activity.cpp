@@ -48,7 +48,7 @@ void Clock::advanceTo(double time) {
 
 void Alarm::arm(double time) {
    disarm();
-   slot_ = activityManager().schedule_.try_emplace(time).first;
+   slot_ = activityManager().slotAt(time);
    Queue& queue = slot_->second;
    previous_ = std::exchange(queue.last, this);
    (previous_ ? previous_->next_ : queue.first) = this;
@@ -64,7 +64,7 @@ void Alarm::disarm() {
    (next_ ? next_->previous_ : queue.last) = previous_;
    previous_ = next_ = nullptr;
    if (!queue.first) {
-      activityManager().schedule_.erase(slot_);
+      activityManager().release(slot_);
    }
 }
 
@@ -105,6 +105,28 @@ bool ActivityManager::run(double seconds, const std::function<bool()>& done) {
       over = time >= deadline;
    }
    return true;
+}
+
+Alarm::Schedule::iterator ActivityManager::slotAt(double time) {
+   const auto next = schedule_.lower_bound(time);
+   if (next != schedule_.end() && next->first == time) {
+      return next;
+   }
+   if (spareSlots_.empty()) {
+      return schedule_.emplace_hint(next, time, Alarm::Queue());
+   }
+   auto slot = std::move(spareSlots_.back());
+   spareSlots_.pop_back();
+   slot.key() = time;
+   slot.mapped() = Alarm::Queue();
+   return schedule_.insert(next, std::move(slot));
+}
+
+void ActivityManager::release(Alarm::Schedule::iterator slot) {
+   auto node = schedule_.extract(slot);
+   if (spareSlots_.size() < mostSpareSlots) {
+      spareSlots_.push_back(std::move(node));
+   }
 }
 
 void ActivityManager::ringAlarmsDueBy(double time) {

@@ -112,12 +112,19 @@ private:
    friend class FileWatcher;
 
    double nextAlarm() const { return schedule_.empty() ? endOfTime : schedule_.begin()->first; }
+   // The queue of that time, made if need be, and its end once its last alarm has gone.
+   Alarm::Schedule::iterator slotAt(double time);
+   void release(Alarm::Schedule::iterator slot);
    void ringAlarmsDueBy(double time);
    void waitForFiles(double until);
    int epollFd();
 
    Clock clock_;
    Alarm::Schedule schedule_;
+   // Emptied queues, kept for the next times: timers are armed anew on every frame's path, and
+   // mostly for a time of their own.
+   static constexpr std::size_t mostSpareSlots = 64;
+   std::vector<Alarm::Schedule::node_type> spareSlots_;
    int epollFd_ = -1;
    std::vector<FileWatcher*> readable_; // Yet to be called in this turn.
 };

@@ -268,10 +268,16 @@
 #define VASK_VALUE_(name, announce, Type, ...) \
    VASK_STORAGE_(Type name##_{__VA_ARGS__}) \
    ::Vask::Result<Type> name() const { return name##_; } \
-   void name##Is(Type value) { \
+   void name##Is(::Vask::Param<Type> value) { \
       if (name##_ == value) { return; } \
-      std::swap(name##_, value); \
-      announce; \
+      if constexpr (::Vask::IsPtr<Type>) { \
+         /* What it displaces dies once the watchers have heard. */ \
+         [[maybe_unused]] const Type displaced = std::exchange(name##_, value); \
+         announce; \
+      } else { \
+         name##_ = value; \
+         announce; \
+      } \
    } \
    template <class N = Type> void name##Inc(std::type_identity_t<N> amount = 1) { \
       name##Is(static_cast<N>(name##_ + amount)); \
@@ -335,7 +341,8 @@
 
 namespace Vask {
 
-// How a key is passed: an interface id by value, a name or a compound key by reference.
+// How a key or a new value is passed: an interface id by value, a name or a compound value by
+// reference, so that a mutator copies only what changes.
 template <class T>
 using Param = std::conditional_t<std::is_trivially_copyable_v<T> && sizeof(T) <= 8, T, const T&>;
 

@@ -218,7 +218,7 @@ public:
    void value(const char* name, R (C::*get)() const, void (C::*set)(T)) {
       fixed(name, get);
       last().set = [set](Value& holder, const Value&, const Value& value) {
-         (self(holder).*set)(value.as<T>());
+         (self(holder).*set)(value.as<std::remove_cvref_t<T>>());
       };
    }
 

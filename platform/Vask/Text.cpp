@@ -19,14 +19,23 @@ struct Enumerator {
    std::string_view number;
 };
 
-std::vector<Enumerator> parseEnumerators(std::string_view declaration) {
-   std::vector<Enumerator> enumerators;
-   for (const auto enumerator : split(declaration, ',')) {
-      const auto sides = split(enumerator, '=');
-      VASK_ASSERT(sides.size() == 2);
-      enumerators.push_back({sides[0], sides[1]});
+// Walks "a = 0, b = 1" in place, for the first enumerator that matches: names are looked up on
+// every trace and every status text, and this allocates nothing.
+template <class Matches>
+std::optional<Enumerator> findEnumerator(std::string_view declaration, Matches matches) {
+   while (!declaration.empty()) {
+      const auto comma = declaration.find(',');
+      const auto enumerator = declaration.substr(0, comma);
+      declaration = comma == std::string_view::npos ? "" : declaration.substr(comma + 1);
+      const auto equals = enumerator.find('=');
+      VASK_ASSERT(equals != std::string_view::npos);
+      const Enumerator found{trim(enumerator.substr(0, equals)),
+                             trim(enumerator.substr(equals + 1))};
+      if (matches(found)) {
+         return found;
+      }
    }
-   return enumerators;
+   return std::nullopt;
 }
 
 } // namespace
@@ -99,22 +108,16 @@ std::string printDouble(double value) {
 
 std::optional<std::string_view> enumeratorName(std::string_view enumerators,
                                                std::string_view digits) {
-   for (const auto& enumerator : parseEnumerators(enumerators)) {
-      if (enumerator.number == digits) {
-         return enumerator.name;
-      }
-   }
-   return std::nullopt;
+   const auto found =
+      findEnumerator(enumerators, [&](const Enumerator& each) { return each.number == digits; });
+   return found ? std::optional(found->name) : std::nullopt;
 }
 
 std::optional<std::string_view> enumeratorNumber(std::string_view enumerators,
                                                  std::string_view name) {
-   for (const auto& enumerator : parseEnumerators(enumerators)) {
-      if (enumerator.name == name) {
-         return enumerator.number;
-      }
-   }
-   return std::nullopt;
+   const auto found =
+      findEnumerator(enumerators, [&](const Enumerator& each) { return each.name == name; });
+   return found ? std::optional(found->number) : std::nullopt;
 }
 
 std::string printCompound(const std::vector<std::string>& pieces) {
