@@ -158,6 +158,31 @@ TEST(CollectionTest, AWalkIsInNaturalOrderAndSurvivesEveryChange) {
    EXPECT_THAT(seen, ElementsAre(1, 2, 5, 10));
 }
 
+// The place of an entry that leaves is kept for the next, but not what it held.
+TEST(CollectionTest, AnErasedValueDiesWithItsEntry) {
+   struct Probe : Vask::PtrInterface {
+      explicit Probe(bool& gone) : gone(gone) {}
+      ~Probe() override { gone = true; }
+      bool& gone;
+   };
+   bool firstGone = false;
+   bool secondGone = false;
+   Vask::Collection<int, Vask::Ptr<Probe>> probes;
+   probes.store(1, Vask::make<Probe>(firstGone));
+   EXPECT_TRUE(probes.erase(1));
+   EXPECT_TRUE(firstGone);
+   EXPECT_FALSE(probes.erase(1));
+
+   probes.store(3, Vask::make<Probe>(secondGone));
+   probes.store(2, nullptr);
+   std::vector<int> keys;
+   for (const auto& [key, probe] : probes) {
+      keys.push_back(key);
+   }
+   EXPECT_THAT(keys, ElementsAre(2, 3));
+   EXPECT_FALSE(secondGone);
+}
+
 TEST(CollectionTest, BothEndsOfALoopedCableAreTwoKeysThoughTheyAreEquivalent) {
    const Lacp::LagPortId a{.key = 1};
    const Lacp::LagPortId b{.key = 2};

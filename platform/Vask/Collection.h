@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "Vask/Text.h"
 
@@ -109,21 +110,39 @@ public:
 
    // Both tell whether anything changed. What they displace dies once the collection is whole.
    bool store(const K& key, V value) {
-      const auto [position, added] = entries_.try_emplace(key);
-      if (!added && position->second == value) {
-         return false;
+      const auto position = entries_.lower_bound(key);
+      if (position != entries_.end() && !entries_.key_comp()(key, position->first)) {
+         if (position->second == value) {
+            return false;
+         }
+         std::swap(position->second, value);
+         return true;
       }
-      std::swap(position->second, value);
+      if (spare_) {
+         spare_.key() = key;
+         std::swap(spare_.mapped(), value);
+         entries_.insert(position, std::move(spare_));
+      } else {
+         entries_.emplace_hint(position, key, std::move(value));
+      }
       return true;
    }
    bool erase(const K& key) {
-      const auto node = entries_.extract(key);
-      removals_ += node ? 1 : 0;
-      return !node.empty();
+      auto node = entries_.extract(key);
+      if (!node) {
+         return false;
+      }
+      ++removals_;
+      [[maybe_unused]] const V displaced = std::exchange(node.mapped(), V{});
+      spare_ = std::move(node);
+      return true;
    }
 
 private:
    Entries entries_;
+   // The entry last erased, emptied, for the next key: sets of pending work come and go on every
+   // frame's path.
+   typename Entries::node_type spare_;
    std::uint64_t removals_ = 0;
 };
 
