@@ -112,7 +112,8 @@ private:
    friend class FileWatcher;
 
    double nextAlarm() const { return schedule_.empty() ? endOfTime : schedule_.begin()->first; }
-   // The queue of that time, made if need be, and its end once its last alarm has gone.
+   // The queue of the alarms due at that time, made if need be; release() takes it back once its
+   // last alarm has gone.
    Alarm::Schedule::iterator slotAt(double time);
    void release(Alarm::Schedule::iterator slot);
    void ringAlarmsDueBy(double time);
