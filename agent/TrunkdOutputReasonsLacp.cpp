@@ -23,6 +23,11 @@ bool isLacpReason(std::string_view reason) {
    return std::find(Reason::lacp.begin(), Reason::lacp.end(), reason) != Reason::lacp.end();
 }
 
+// As the engine counts: a port whose partner does not hear it will not reach the aggregate.
+bool countsTowardsMinLinks(const Lacp::LacpIntfStatus& status) {
+   return status.rxSmState() != Lacp::RxSmState::rxSmPortDisabled_ && status.heardByPartner();
+}
+
 // A port without a status is not known to be down.
 bool linkDown(const Vask::Ptr<const Interface::EthIntfStatus>& status) {
    return status && status->linkStatus() != Interface::LinkStatus::linkUp;
@@ -51,7 +56,7 @@ std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& 
    std::uint16_t count = 0;
    for (const auto* list : {&aggStatus->selected(), &aggStatus->standby()}) {
       for (const auto& status : list->values()) {
-         count += status->rxSmState() != Lacp::RxSmState::rxSmPortDisabled_ ? 1 : 0;
+         count += countsTowardsMinLinks(*status) ? 1 : 0;
       }
    }
    return count;

@@ -17,7 +17,7 @@ namespace Lag::Agent {
 Vask::String8 getLacpReason(const Vask::Ptr<const Interface::EthIntfStatus>& ethIntfStatus,
                             const Vask::Ptr<const Lacp::LacpIntfStatus>& lacpIntfStatus);
 
-// How many of the aggregator's ports count towards min-links.
+// How many of the aggregator's ports count towards min-links: link up, and heard by the partner.
 std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& aggStatus);
 
 class LacpReasonsSm : public ReasonsSm {
@@ -63,10 +63,12 @@ class LacpReasonsSm : public ReasonsSm {
       void onInactiveReasons(Brix::IntfId port) override { owner().handleWithdrawnReason(port); }
    };
    // The engine holds the other ports in standby before it calls the port that lost its link
-   // disabled, so only then does it show that min-links is why.
+   // disabled, or before its partner is known to have stopped hearing it, so only then does it
+   // show that min-links is why.
    struct VaskPortStatus : Vask::Watcher<const Lacp::LacpIntfStatus, LacpReasonsSm> {
       using Watcher::Watcher;
       void onRxSmState() override { owner().handleLacpStandby(); }
+      void onHeardByPartner() override { owner().handleLacpStandby(); }
    };
 
    VASK_COMPONENT(LacpReasonsSm, ReasonsSm,

@@ -137,16 +137,26 @@ TEST_F(LacpReasonsTest, EachListOutranksThoseBeforeIt) {
    EXPECT_EQ(reason(), "Link down in LACP Negotiation");
 }
 
-TEST_F(LacpReasonsTest, ADisabledPortDoesNotCountTowardsMinLinks) {
+// Ethernet2 counts towards min-links only while it has link and its partner hears it. Each change
+// of either reaches the reason of Ethernet1, which waits in standby beside it.
+TEST_F(LacpReasonsTest, APortThatCannotAggregateDoesNotCountTowardsMinLinks) {
    const auto other = engine->portStatusIs(et2);
+   port->heardByPartnerIs(true);
    agg->selectedIs(other);
    agg->standbyIs(port);
    members->phyIntfIs(Vask::make<Interface::EthPhyIntfStatus>(et2));
    members->config()->minLinksIs(2);
    start();
-   EXPECT_EQ(reason(), "Min-links: too few active links");
+   EXPECT_EQ(reason(), "Min-links: too few active links") << "disabled, and not heard";
    other->rxSmStateIs(Lacp::RxSmState::rxSmExpired_);
+   EXPECT_EQ(reason(), "Min-links: too few active links") << "not heard";
+   other->heardByPartnerIs(true);
    EXPECT_EQ(reason(), "LACP negotiated as standby");
+   other->rxSmStateIs(Lacp::RxSmState::rxSmPortDisabled_);
+   EXPECT_EQ(reason(), "Min-links: too few active links") << "disabled";
+   other->rxSmStateIs(Lacp::RxSmState::rxSmCurrent_);
+   other->heardByPartnerIs(false);
+   EXPECT_EQ(reason(), "Min-links: too few active links") << "no longer heard";
 }
 
 TEST_F(LacpReasonsTest, AStatusThatComesWithItsAggregatorIsFollowed) {

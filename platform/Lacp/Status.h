@@ -26,6 +26,9 @@ class LacpIntfStatus : public Brix::IntfEntity {
       VASK_VALUE(partnerState, onPartnerState, LacpState, LacpState::timeout)
       VASK_VALUE(partnerDefaulted, onPartnerDefaulted, bool, true)
       VASK_VALUE(partnerCollectorMaxDelay, onPartnerCollectorMaxDelay, std::uint16_t)
+      // The partner's last LACPDU named this port, with its system, key and Aggregation bit, as
+      // its partner. A port that the partner does not hear cannot join its aggregate.
+      VASK_VALUE(heardByPartner, onHeardByPartner, bool)
       VASK_VALUE(selected, onSelected, SelectedState, SelectedState::UNSELECTED)
       VASK_VALUE(rxSmState, onRxSmState, RxSmState, RxSmState::rxSmPortDisabled_)
       VASK_VALUE(muxSmState, onMuxSmState, MuxSmState, MuxSmState::muxSmDetached_)

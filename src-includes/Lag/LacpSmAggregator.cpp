@@ -262,7 +262,8 @@ bool LacpAggSm::servesItsPortChannel() const {
 }
 
 bool LacpAggSm::mustStandBy() const {
-   return activePortCount() < minLinks() || (lacpPCConfig() && lacpPCConfig()->stayInStandby());
+   return aggregatablePortCount() < minLinks() ||
+          (lacpPCConfig() && lacpPCConfig()->stayInStandby());
 }
 
 // ---- Usefulness --------------------------------------------------------------------------------
@@ -270,6 +271,19 @@ bool LacpAggSm::mustStandBy() const {
 std::size_t LacpAggSm::activePortCount() const {
    const std::size_t ports = agg()->selected().size() + agg()->standby().size();
    return ports - std::min(ports, disabled().size());
+}
+
+// Below min-links the aggregator holds all its ports back, so that the partner distributes on none
+// of them. A port that the partner does not hear would never reach the aggregate, and counting it
+// would release the others into a port-channel that is still too small to carry traffic.
+std::size_t LacpAggSm::aggregatablePortCount() const {
+   std::size_t count = 0;
+   for (const auto* ports : {&agg()->selected(), &agg()->standby()}) {
+      for (const auto& [port, status] : *ports) {
+         count += !disabled(port) && status->heardByPartner() ? 1 : 0;
+      }
+   }
+   return count;
 }
 
 bool LacpAggSm::aggInactive() const {

@@ -74,7 +74,7 @@ class LacpAggSm : public Vask::PtrInterface {
    void portJoins() { ++users_; }
    void portLeaves(Brix::IntfId port);
 
-   // Too few links are up, or the port-channel is told to stay in standby.
+   // Too few of the ports can aggregate, or the port-channel is told to stay in standby.
    bool mustStandBy() const;
    // Writes the state of a port that still belongs here. Its machine then has it filed anew.
    void movePort(const Vask::Ptr<LacpIntfStatus>& port, SelectedState state) const;
@@ -102,6 +102,7 @@ private:
    bool servesItsPortChannel() const;
    bool abandoned() const;
    std::size_t activePortCount() const;
+   std::size_t aggregatablePortCount() const;
    std::uint32_t minLinks() const { return lacpPCConfig() ? lacpPCConfig()->minLinks() : 0; }
 
    // The port machines that hold this aggregator. One that is joining is in none of the sets yet.

@@ -58,6 +58,7 @@ class LacpPortSm : public Vask::PtrInterface {
          owner().handleNewLagId();
       }
       void onPartnerDefaulted() override { owner().handleCopyActorState(); }
+      void onHeardByPartner() override { owner().handleHeardByPartner(); }
       void onSelected() override {
          owner().handleSelectedAgg();
          owner().handleSelectedState();
@@ -210,6 +211,7 @@ private:
    void handleRxLacpEnabled();
    void handleRxPortStatus();
    void handlePartnerState();
+   void handleHeardByPartner();
 
    // Selection.
    void handleNewLagId();

@@ -102,7 +102,9 @@ void LacpPortSm::checkPortMoved(const LagPortId& seenAs) {
 }
 
 // The partner is in sync if it says so, one of the two is active, and it either means this very
-// port or is an individual link, for which there is nothing to agree on.
+// port or is an individual link, for which there is nothing to agree on. Whether it means this port
+// is kept apart as well: a partner that does not hear the port cannot aggregate it, whatever it
+// says of itself.
 void LacpPortSm::recordPdu(const LacpPdu& pdu) {
    const auto status = portStatus();
    status->partnerDefaultedIs(false);
@@ -115,6 +117,7 @@ void LacpPortSm::recordPdu(const LacpPdu& pdu) {
                        (matches || !aggregatable(pdu.actor.state));
    status->partnerStateIs(pdu.actor.state.with(LacpState::synchronization, inSync));
    status->partnerCollectorMaxDelayIs(pdu.collectorMaxDelay());
+   status->heardByPartnerIs(matches);
    portCounters()->debugLastRxTimeIs(Vask::now());
 }
 
@@ -164,6 +167,7 @@ void LacpPortSm::doRxSmRecordDefault() {
    portStatus()->partnerPortIs({});
    portStatus()->partnerStateIs({LacpState::timeout});
    portStatus()->partnerDefaultedIs(true);
+   portStatus()->heardByPartnerIs(false);
 }
 
 void LacpPortSm::doClearPartnerSync() {
@@ -217,6 +221,15 @@ void LacpPortSm::handleRxPortStatus() {
 void LacpPortSm::handlePartnerState() {
    LACP_TRACE_ENTRY_FOR(intfId());
    partnerSynchronizedIs(portStatus()->partnerState().has(LacpState::synchronization));
+}
+
+// Only a port that the partner hears counts towards min-links.
+void LacpPortSm::handleHeardByPartner() {
+   LACP_TRACE_ENTRY_FOR(intfId());
+   VASK_TRACE(7, intfId(), portStatus()->heardByPartner() ? " is" : " is not", " heard by partner");
+   if (aggSm()) {
+      aggSm()->handleMinLinks();
+   }
 }
 
 } // namespace Lacp

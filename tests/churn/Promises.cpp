@@ -94,6 +94,50 @@ bool isDistributing(const End& end) {
    return end.lacp && end.lacp->muxSmState() == Lacp::MuxSmState::muxSmCollectingDistributing_;
 }
 
+using Ends = std::map<const Host::Port*, End>;
+
+Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto config = sw.config()->phyIntf(port);
+   return config ? config->lag()->intfId() : Brix::IntfId();
+}
+
+// The far switch gives one LACP identity to two of its port-channels, and both have links to this
+// port-channel. It aggregates the links of only one of them: those of the other hear this end but
+// are held back, just like the links of a partner that waits for min-links of its own.
+bool facesSplitIdentity(const Ends& ends, const Host::Port& port) {
+   const End& near = ends.at(&port);
+   const Brix::IntfId lag = channelOf(*near.sw, port.status()->intfId());
+   const Lacp::LagPortId& partner = near.lacp->partnerPort();
+   std::set<Brix::IntfId> farChannels;
+   for (const auto& [other, end] : ends) {
+      if (end.sw != near.sw || !other->peer() || !end.lacp || !isCurrent(end) ||
+          channelOf(*end.sw, other->status()->intfId()) != lag ||
+          end.lacp->partnerPort().system != partner.system ||
+          end.lacp->partnerPort().key != partner.key) {
+         continue;
+      }
+      const End& far = ends.at(other->peer());
+      farChannels.insert(channelOf(*far.sw, other->peer()->status()->intfId()));
+   }
+   return farChannels.size() > 1;
+}
+
+// What LACP tells the partner, that the port takes traffic, is what the switch publishes. A port of
+// a port-channel in individual fallback runs alone and is nobody's member.
+void checkCarries(const Ends& ends, const Host::Port& port) {
+   const End& end = ends.at(&port);
+   const Brix::IntfId intfId = port.status()->intfId();
+   const auto lag = end.sw->finalEthLagIntfStatusDir()->intfStatus(channelOf(*end.sw, intfId));
+   if (lag && lag->fallbackEnabled() == Interface::LagFallbackType::fallbackIndividual) {
+      return;
+   }
+   if (facesSplitIdentity(ends, port)) {
+      return;
+   }
+   require(lag && lag->member(intfId) && lag->membersAreActive(), *end.sw, intfId,
+           "distributes to a partner that distributes, but is no member");
+}
+
 } // namespace
 
 void checkSettled(const Host::Switch& sw) {
@@ -115,7 +159,7 @@ void checkSettled(const Host::Switch& sw) {
 // The ends are found by address, but walked switch by switch and port by port, so that the promise
 // reported broken is the same in every run of the history.
 void checkCables(const std::vector<Host::Switch*>& switches) {
-   std::map<const Host::Port*, End> ends;
+   Ends ends;
    std::vector<const Host::Port*> walk;
    for (Host::Switch* sw : switches) {
       for (const auto port : sw->ethPhyIntfStatusDir()->intfStatus().keys()) {
@@ -143,6 +187,9 @@ void checkCables(const std::vector<Host::Switch*>& switches) {
               "mistakes its partner");
       require(isDistributing(near) == isDistributing(far), *near.sw, intfId,
               "one end alone distributes");
+      if (isDistributing(near)) {
+         checkCarries(ends, *port);
+      }
    }
 }
 

@@ -165,8 +165,9 @@ auto portState(Brix::IntfId port, const Lacp::LacpIntfStatus& status) {
    return std::tuple(port, status.portId(), status.actorSynchronized(), status.actorPort(),
                      status.actorState(), status.partnerPort(), status.partnerState(),
                      status.partnerDefaulted(), status.partnerCollectorMaxDelay(),
-                     status.selected(), status.rxSmState(), status.muxSmState(),
-                     status.actorChurnState(), status.partnerChurnState(), status.allowToWarmup());
+                     status.heardByPartner(), status.selected(), status.rxSmState(),
+                     status.muxSmState(), status.actorChurnState(), status.partnerChurnState(),
+                     status.allowToWarmup());
 }
 
 auto channelState(Brix::IntfId lag, const Interface::EthLagIntfStatus& status) {
