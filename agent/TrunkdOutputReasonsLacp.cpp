@@ -23,9 +23,10 @@ bool isLacpReason(std::string_view reason) {
    return std::find(Reason::lacp.begin(), Reason::lacp.end(), reason) != Reason::lacp.end();
 }
 
-// As the engine counts: a port whose partner does not hear it will not reach the aggregate.
-bool countsTowardsMinLinks(const Lacp::LacpIntfStatus& status) {
-   return status.rxSmState() != Lacp::RxSmState::rxSmPortDisabled_ && status.heardByPartner();
+// As the engine counts: only a port whose LACPDUs pass both ways can reach the aggregate. It hears
+// its partner, and the partner's last LACPDU named it.
+bool exchangesLacpdus(const Lacp::LacpIntfStatus& status) {
+   return status.rxSmState() == Lacp::RxSmState::rxSmCurrent_ && status.heardByPartner();
 }
 
 // A port without a status is not known to be down.
@@ -56,7 +57,7 @@ std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& 
    std::uint16_t count = 0;
    for (const auto* list : {&aggStatus->selected(), &aggStatus->standby()}) {
       for (const auto& status : list->values()) {
-         count += countsTowardsMinLinks(*status) ? 1 : 0;
+         count += exchangesLacpdus(*status) ? 1 : 0;
       }
    }
    return count;

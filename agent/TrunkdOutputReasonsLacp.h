@@ -17,7 +17,8 @@ namespace Lag::Agent {
 Vask::String8 getLacpReason(const Vask::Ptr<const Interface::EthIntfStatus>& ethIntfStatus,
                             const Vask::Ptr<const Lacp::LacpIntfStatus>& lacpIntfStatus);
 
-// How many of the aggregator's ports count towards min-links: link up, and heard by the partner.
+// How many of the aggregator's ports count towards min-links: those that hear their partner and are
+// heard by it.
 std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& aggStatus);
 
 class LacpReasonsSm : public ReasonsSm {

@@ -137,9 +137,10 @@ TEST_F(LacpReasonsTest, EachListOutranksThoseBeforeIt) {
    EXPECT_EQ(reason(), "Link down in LACP Negotiation");
 }
 
-// Ethernet2 counts towards min-links only while it has link and its partner hears it. Each change
-// of either reaches the reason of Ethernet1, which waits in standby beside it.
+// Ethernet2 counts towards min-links only while it hears its partner and its partner hears it.
+// Each change of either reaches the reason of Ethernet1, which waits in standby beside it.
 TEST_F(LacpReasonsTest, APortThatCannotAggregateDoesNotCountTowardsMinLinks) {
+   using enum Lacp::RxSmState;
    const auto other = engine->portStatusIs(et2);
    port->heardByPartnerIs(true);
    agg->selectedIs(other);
@@ -148,13 +149,16 @@ TEST_F(LacpReasonsTest, APortThatCannotAggregateDoesNotCountTowardsMinLinks) {
    members->config()->minLinksIs(2);
    start();
    EXPECT_EQ(reason(), "Min-links: too few active links") << "disabled, and not heard";
-   other->rxSmStateIs(Lacp::RxSmState::rxSmExpired_);
+   other->rxSmStateIs(rxSmCurrent_);
    EXPECT_EQ(reason(), "Min-links: too few active links") << "not heard";
    other->heardByPartnerIs(true);
    EXPECT_EQ(reason(), "LACP negotiated as standby");
-   other->rxSmStateIs(Lacp::RxSmState::rxSmPortDisabled_);
-   EXPECT_EQ(reason(), "Min-links: too few active links") << "disabled";
-   other->rxSmStateIs(Lacp::RxSmState::rxSmCurrent_);
+   for (const auto state : {rxSmExpired_, rxSmPortDisabled_}) {
+      other->rxSmStateIs(state);
+      EXPECT_EQ(reason(), "Min-links: too few active links") << state;
+      other->rxSmStateIs(rxSmCurrent_);
+      EXPECT_EQ(reason(), "LACP negotiated as standby") << state;
+   }
    other->heardByPartnerIs(false);
    EXPECT_EQ(reason(), "Min-links: too few active links") << "no longer heard";
 }

@@ -13,6 +13,11 @@ using enum SelectedState;
 
 const Vask::TraceHandle traceHandle("Lacp");
 
+// The port hears its partner, and the partner's last LACPDU named it.
+bool exchangesLacpdus(const LacpIntfStatus& port) {
+   return port.rxSmState() == RxSmState::rxSmCurrent_ && port.heardByPartner();
+}
+
 } // namespace
 
 VASK_REGISTER(LacpAggSm);
@@ -274,13 +279,14 @@ std::size_t LacpAggSm::activePortCount() const {
 }
 
 // Below min-links the aggregator holds all its ports back, so that the partner distributes on none
-// of them. A port that the partner does not hear would never reach the aggregate, and counting it
-// would release the others into a port-channel that is still too small to carry traffic.
+// of them. So only a port that can be in the aggregate counts: one with link whose LACPDUs pass
+// both ways. Counting any other would release the rest into a port-channel that is still too small
+// to carry traffic.
 std::size_t LacpAggSm::aggregatablePortCount() const {
    std::size_t count = 0;
    for (const auto* ports : {&agg()->selected(), &agg()->standby()}) {
       for (const auto& [port, status] : *ports) {
-         count += !disabled(port) && status->heardByPartner() ? 1 : 0;
+         count += !disabled(port) && exchangesLacpdus(*status) ? 1 : 0;
       }
    }
    return count;

@@ -58,13 +58,16 @@ class LacpPortSm : public Vask::PtrInterface {
          owner().handleNewLagId();
       }
       void onPartnerDefaulted() override { owner().handleCopyActorState(); }
-      void onHeardByPartner() override { owner().handleHeardByPartner(); }
+      void onHeardByPartner() override { owner().handleMinLinksCount(); }
       void onSelected() override {
          owner().handleSelectedAgg();
          owner().handleSelectedState();
          owner().handleMuxSelected();
       }
-      void onRxSmState() override { owner().handleCopyActorState(); }
+      void onRxSmState() override {
+         owner().handleCopyActorState();
+         owner().handleMinLinksCount();
+      }
       void onMuxSmState() override { owner().handleCopyActorState(); }
    };
    struct VaskLacpPCConfig : Vask::Watcher<const LacpPCConfig, LacpPortSm> {
@@ -211,7 +214,7 @@ private:
    void handleRxLacpEnabled();
    void handleRxPortStatus();
    void handlePartnerState();
-   void handleHeardByPartner();
+   void handleMinLinksCount();
 
    // Selection.
    void handleNewLagId();

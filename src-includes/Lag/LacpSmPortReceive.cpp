@@ -223,8 +223,8 @@ void LacpPortSm::handlePartnerState() {
    partnerSynchronizedIs(portStatus()->partnerState().has(LacpState::synchronization));
 }
 
-// Only a port that the partner hears counts towards min-links.
-void LacpPortSm::handleHeardByPartner() {
+// Only a port that hears its partner, and is heard by it, counts towards min-links.
+void LacpPortSm::handleMinLinksCount() {
    LACP_TRACE_ENTRY_FOR(intfId());
    VASK_TRACE(7, intfId(), portStatus()->heardByPartner() ? " is" : " is not", " heard by partner");
    if (aggSm()) {
