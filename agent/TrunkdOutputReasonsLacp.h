@@ -63,9 +63,9 @@ class LacpReasonsSm : public ReasonsSm {
       using Watcher::Watcher;
       void onInactiveReasons(Brix::IntfId port) override { owner().handleWithdrawnReason(port); }
    };
-   // The engine holds the other ports in standby before it calls the port that lost its link
-   // disabled, or before its partner is known to have stopped hearing it, so only then does it
-   // show that min-links is why.
+   // A port stops counting towards min-links when it loses its link or stops exchanging LACPDUs,
+   // and that need not change any list of the aggregator: ports already in standby stay there. So
+   // the count is looked at again whenever it may have moved.
    struct VaskPortStatus : Vask::Watcher<const Lacp::LacpIntfStatus, LacpReasonsSm> {
       using Watcher::Watcher;
       void onRxSmState() override { owner().handleLacpStandby(); }

@@ -226,7 +226,8 @@ void LacpPortSm::handlePartnerState() {
 // Only a port that hears its partner, and is heard by it, counts towards min-links.
 void LacpPortSm::handleMinLinksCount() {
    LACP_TRACE_ENTRY_FOR(intfId());
-   VASK_TRACE(7, intfId(), portStatus()->heardByPartner() ? " is" : " is not", " heard by partner");
+   VASK_TRACE(7, intfId(), " in ", portStatus()->rxSmState(),
+              portStatus()->heardByPartner() ? ", heard by partner" : ", not heard by partner");
    if (aggSm()) {
       aggSm()->handleMinLinks();
    }

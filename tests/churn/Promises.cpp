@@ -101,25 +101,36 @@ Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
    return config ? config->lag()->intfId() : Brix::IntfId();
 }
 
-// The far switch gives one LACP identity to two of its port-channels, and both have links to this
-// port-channel. It aggregates the links of only one of them: those of the other hear this end but
-// are held back, just like the links of a partner that waits for min-links of its own.
+// The far end gives one LACP identity to two port-channels, of one switch or of two, and both have
+// links to this port-channel. This end counts the links to both towards min-links, but the far end
+// aggregates those of only one: the links to the other hear this end and are held back, just like
+// the links of a partner that waits for min-links of its own. A port is let off only where the
+// links to its own far port-channel fall short of min-links.
 bool facesSplitIdentity(const Ends& ends, const Host::Port& port) {
    const End& near = ends.at(&port);
    const Brix::IntfId lag = channelOf(*near.sw, port.status()->intfId());
    const Lacp::LagPortId& partner = near.lacp->partnerPort();
-   std::set<Brix::IntfId> farChannels;
+   const auto farChannel = [&ends](const Host::Port& nearPort) {
+      const Host::Switch& far = *ends.at(nearPort.peer()).sw;
+      return std::pair(&far, channelOf(far, nearPort.peer()->status()->intfId()));
+   };
+   std::uint32_t alike = 0;
+   bool split = false;
    for (const auto& [other, end] : ends) {
-      if (end.sw != near.sw || !other->peer() || !end.lacp || !isCurrent(end) ||
+      if (end.sw != near.sw || !other->peer() || !isCurrent(end) || !end.lacp->heardByPartner() ||
           channelOf(*end.sw, other->status()->intfId()) != lag ||
           end.lacp->partnerPort().system != partner.system ||
           end.lacp->partnerPort().key != partner.key) {
          continue;
       }
-      const End& far = ends.at(other->peer());
-      farChannels.insert(channelOf(*far.sw, other->peer()->status()->intfId()));
+      if (farChannel(*other) == farChannel(port)) {
+         ++alike;
+      } else {
+         split = true;
+      }
    }
-   return farChannels.size() > 1;
+   const auto config = near.sw->ethLagIntfConfigDir()->intfConfig(lag);
+   return split && config && alike < config->minLinks();
 }
 
 // What LACP tells the partner, that the port takes traffic, is what the switch publishes. A port of
