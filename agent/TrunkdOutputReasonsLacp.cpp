@@ -23,12 +23,6 @@ bool isLacpReason(std::string_view reason) {
    return std::find(Reason::lacp.begin(), Reason::lacp.end(), reason) != Reason::lacp.end();
 }
 
-// As the engine counts: only a port whose LACPDUs pass both ways can reach the aggregate. It hears
-// its partner, and the partner's last LACPDU named it.
-bool exchangesLacpdus(const Lacp::LacpIntfStatus& status) {
-   return status.rxSmState() == Lacp::RxSmState::rxSmCurrent_ && status.heardByPartner();
-}
-
 // A port without a status is not known to be down.
 bool linkDown(const Vask::Ptr<const Interface::EthIntfStatus>& status) {
    return status && status->linkStatus() != Interface::LinkStatus::linkUp;
@@ -57,7 +51,7 @@ std::uint16_t lacpAggregatableCount(const Vask::Ptr<const Lacp::LacpAggStatus>& 
    std::uint16_t count = 0;
    for (const auto* list : {&aggStatus->selected(), &aggStatus->standby()}) {
       for (const auto& status : list->values()) {
-         count += exchangesLacpdus(*status) ? 1 : 0;
+         count += Lacp::exchangesLacpdus(*status) ? 1 : 0;
       }
    }
    return count;

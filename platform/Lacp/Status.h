@@ -40,6 +40,12 @@ class LacpIntfStatus : public Brix::IntfEntity {
       VASK_VALUE(needToTx, onNeedToTx, std::uint32_t));
 };
 
+// LACPDUs pass both ways on the port: it hears its partner, and the partner's last LACPDU named it.
+// Only such a port counts towards min-links.
+inline bool exchangesLacpdus(const LacpIntfStatus& port) {
+   return port.rxSmState() == RxSmState::rxSmCurrent_ && port.heardByPartner();
+}
+
 // One aggregator. Its collections hold the very objects of LacpStatus::portStatus.
 class LacpAggStatus : public Vask::Entity {
    VASK_ATTRIBUTES(LacpAggStatus, Vask::Entity,

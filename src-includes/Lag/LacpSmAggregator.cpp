@@ -13,11 +13,6 @@ using enum SelectedState;
 
 const Vask::TraceHandle traceHandle("Lacp");
 
-// The port hears its partner, and the partner's last LACPDU named it.
-bool exchangesLacpdus(const LacpIntfStatus& port) {
-   return port.rxSmState() == RxSmState::rxSmCurrent_ && port.heardByPartner();
-}
-
 } // namespace
 
 VASK_REGISTER(LacpAggSm);
