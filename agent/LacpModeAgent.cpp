@@ -89,6 +89,7 @@ void LacpActivateMemberSm::doCleanup() {
    for (const auto port : lagIntfPhyConfig()->phyIntf().keys()) {
       doDeactivatePort(port);
    }
+   lagInternalConfig()->keepsPlaceIs(false);
 }
 
 // ---- Which ports may negotiate -----------------------------------------------------------------
@@ -261,7 +262,17 @@ void LacpActivateMemberSm::followLagStatus() {
 
 void LacpActivateMemberSm::followAgg() {
    selectedAggIs(lacpLagStatus() ? lacpLagStatus()->agg() : nullptr);
+   if (selectedAgg()) {
+      selectedPortFollow(selectedAgg()->selected());
+   } else {
+      selectedPortDelAll();
+   }
    handleAgg();
+}
+
+void LacpActivateMemberSm::followSelected(Brix::IntfId port) {
+   selectedPortFollow(port, selectedAgg() ? selectedAgg()->selected(port) : nullptr);
+   handleAgg(port);
 }
 
 void LacpActivateMemberSm::handleAgg(Brix::IntfId port) {
@@ -287,15 +298,19 @@ void LacpActivateMemberSm::deferredHandleAgg() {
    if (inFallback()) {
       VASK_TRACE(8, __PRETTY_FUNCTION__, " returning because lacp fallback is enabled for ",
                  intfId());
+      lagInternalConfig()->keepsPlaceIs(false);
       return;
    }
    VASK_TRACE_ENTRY(intfId());
+   const auto agg = lacpLagStatus() ? lacpLagStatus()->agg() : nullptr;
    const auto active = lagInternalConfig()->activeSubset();
    active->portCollectionDelAll();
-   const auto ports = lacpLagStatus() ? activePortsOf(lacpLagStatus()->agg()) : PortCollection();
+   const auto ports = activePortsOf(agg);
    if (!ports.intf.empty()) {
       active->portCollectionIs(ports);
    }
+   // Before the new subset is announced, so that member selection reads both together.
+   lagInternalConfig()->keepsPlaceIs(keepsPlace(agg));
    active->genIdInc();
    if (!lacpLagStatus()) {
       // Nothing is negotiated, and there is no finalize machine to drop the members that static
@@ -324,6 +339,25 @@ LacpActivateMemberSm::activePortsOf(const Vask::Ptr<const Lacp::LacpAggStatus>& 
       }
    }
    return active.value_or(PortCollection());
+}
+
+// A port that the aggregator has selected, but that waits for its partner's synchronization: the
+// partner has gone silent, or is on its way back. The follower gives its place up at once, as any
+// port-channel whose ports leave the aggregate; the system that decides keeps it until the partner
+// is back, is gone for good (the port is no longer selected) or has failed to synchronize for the
+// churn detection time.
+bool LacpActivateMemberSm::keepsPlace(const Vask::Ptr<const Lacp::LacpAggStatus>& agg) const {
+   if (!agg) {
+      return false;
+   }
+   for (const auto& [port, status] : agg->selected()) {
+      if (!agg->aggregate(port) && status->partnerChurnState() != Lacp::ChurnState::CHURN &&
+          Lacp::actorDecides(*status)) {
+         VASK_TRACE(9, "   ", port, " keeps the place for its partner");
+         return true;
+      }
+   }
+   return false;
 }
 
 void LacpActivateMemberSm::doMaybeCreateFinalizeMembersSm() {

@@ -2,7 +2,10 @@
 //
 // Towards the engine, the machine decides which ports may negotiate for the port-channel: the
 // compatible ones, as far as the hardware has room. Back from it, the machine follows the
-// aggregator that serves the port-channel and makes its ports the active subset. While a fallback
+// aggregator that serves the port-channel and makes its ports the active subset. A port whose
+// partner has lost synchronization keeps the port-channel's hardware place on the system that
+// decides, so that a partner that gave the place to another port-channel of its own can come back.
+// While a fallback
 // is in force it goes on deciding, but leaves the active subset and the members to the fallback
 // machine that owns it.
 #pragma once
@@ -65,8 +68,15 @@ class LacpActivateMemberSm : public ActivateMemberBaseSm {
    };
    struct VaskSelectedAgg : Vask::Watcher<const Lacp::LacpAggStatus, Sm> {
       using Watcher::Watcher;
+      void onSelected(Brix::IntfId port) override { owner().followSelected(port); }
       void onStandby(Brix::IntfId port) override { owner().handleAgg(port); }
       void onAggregate(Brix::IntfId port) override { owner().handleAgg(port); }
+   };
+   // A selected port that the partner has not synchronized for the churn detection time keeps
+   // no place.
+   struct VaskSelectedPort : Vask::Watcher<const Lacp::LacpIntfStatus, Sm> {
+      using Watcher::Watcher;
+      void onPartnerChurnState() override { owner().handleAgg(notifier().intfId()); }
    };
 
    VASK_COMPONENT(LacpActivateMemberSm, ActivateMemberBaseSm,
@@ -96,6 +106,7 @@ class LacpActivateMemberSm : public ActivateMemberBaseSm {
       VASK_WATCHED(compatibleSubset, VaskCompatibleSubset)
       VASK_WATCHERS(phyStatus, Brix::IntfId, VaskPhyStatus)
       VASK_WATCHED(selectedAgg, VaskSelectedAgg)
+      VASK_WATCHERS(selectedPort, Brix::IntfId, VaskSelectedPort)
       VASK_STATE(initialized, bool)
 
       VASK_FUNCTION(void, handleInitialized, ())
@@ -128,8 +139,10 @@ private:
    void followFallback();
    void followLagStatus();
    void followAgg();
+   void followSelected(Brix::IntfId port);
    void handleAgg();
    PortCollection activePortsOf(const Vask::Ptr<const Lacp::LacpAggStatus>& agg) const;
+   bool keepsPlace(const Vask::Ptr<const Lacp::LacpAggStatus>& agg) const;
 };
 
 } // namespace Lag::Agent

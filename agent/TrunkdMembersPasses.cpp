@@ -194,16 +194,33 @@ void MemberSubsetSm::deferredHandleActiveSubset() {
    if (group) {
       trimToPortLimit(best, group->maxPortsPerPortChannel());
    }
-   VASK_TRACE(5, " selectedSubset set to ", best, ", # intfs: ", best.intf.size());
-   internalStatus()->selectedSubsetIs(best);
-
-   // The place is booked now, before the next port-channel's pass looks for one.
-   lagGroupStatus()->waitingLagGroupIs(best.intf.empty() ? nullptr : group);
-   lagGroupStatus()->waitingIs(!best.intf.empty());
+   if (keepsPlace(best)) {
+      const auto kept = internalStatus()->selectedSubset();
+      VASK_TRACE(5, " selectedSubset kept at ", kept, " for a partner on its way back");
+      lagGroupStatus()->waitingLagGroupIs(setMembersSm()->portCollectionLagGroup(kept));
+      lagGroupStatus()->waitingIs(true);
+   } else {
+      VASK_TRACE(5, " selectedSubset set to ", best, ", # intfs: ", best.intf.size());
+      internalStatus()->selectedSubsetIs(best);
+      // The place is booked now, before the next port-channel's pass looks for one.
+      lagGroupStatus()->waitingLagGroupIs(best.intf.empty() ? nullptr : group);
+      lagGroupStatus()->waitingIs(!best.intf.empty());
+   }
    setMembersSm()->handleMemberCount(intfId());
    if (subset.filtered()) {
       handleCompatibleSubset(); // LACP goes by the compatible subset, not by the selected one.
    }
+}
+
+// With nothing active, the last selection holds its place while LACP asks for it, so that the
+// port-channel stays reserved in its group and no other takes the place meanwhile. Its ports are
+// not active, and so keep the reasons that activation gives them. A fallback makes its members of
+// the selection, so it never keeps one; nor does a port-channel that has left LACP.
+bool MemberSubsetSm::keepsPlace(const PortCollection& best) const {
+   return best.intf.empty() && internalConfig()->keepsPlace() &&
+          !internalStatus()->selectedSubset().intf.empty() &&
+          lagConfig()->mode() == Interface::LagMode::lagModeLacp &&
+          lagStatus()->fallbackEnabled() == Interface::LagFallbackType::fallbackNone;
 }
 
 void MemberSubsetSm::deleteUnselectedReasonsOfInactivePorts() {

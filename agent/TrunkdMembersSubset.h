@@ -69,6 +69,7 @@ class MemberSubsetSm : public Vask::PtrInterface {
       void onActiveSubset() override { owner().activeSubsetIs(notifier().activeSubset()); }
       void onMember() override { owner().handleMember(); }
       void onMembersAreActive() override { owner().copyMembersAreActive(); }
+      void onKeepsPlace() override { owner().handleActiveSubset(); }
       void onRetarget() override {
          onMember();
          onMembersAreActive();
@@ -177,6 +178,7 @@ private:
    void trimNoncompatibleReasons();
    void deleteNoncompatibleReasonsOfDepartedPorts();
 
+   bool keepsPlace(const PortCollection& best) const;
    void deleteUnselectedReasonsOfInactivePorts();
    void explainChoiceWithoutLagGroup(const PortCollection& best);
    void trimToPortLimit(PortCollection& best, std::uint32_t limit);

@@ -1,6 +1,8 @@
 // What the LACP engine publishes. It outlives the engine, whose next start goes on from it.
 #pragma once
 
+#include <utility>
+
 #include "Brix/IntfId.h"
 #include "Lacp/Types.h"
 
@@ -44,6 +46,17 @@ class LacpIntfStatus : public Brix::IntfEntity {
 // Only such a port counts towards min-links.
 inline bool exchangesLacpdus(const LacpIntfStatus& port) {
    return port.rxSmState() == RxSmState::rxSmCurrent_ && port.heardByPartner();
+}
+
+// Where the hardware limits what may aggregate, the two systems of a link could each choose
+// differently and undo each other's choice for ever. As in IEEE 802.1AX's selection logic for
+// limited aggregation, the one with the lower System Identifier (priority, then address) decides,
+// and the other follows. Neither decides on a link between two port-channels of one system.
+inline bool actorDecides(const LacpIntfStatus& port) {
+   const auto& actor = port.actorPort();
+   const auto& partner = port.partnerPort();
+   return std::pair(actor.systemPriority, actor.system) <
+          std::pair(partner.systemPriority, partner.system);
 }
 
 // One aggregator. Its collections hold the very objects of LacpStatus::portStatus.

@@ -61,7 +61,10 @@ class EthLagIntfInternalConfig : public Brix::IntfEntity {
       VASK_MAP(inactiveReasons, onInactiveReasons, Brix::IntfId, Vask::String8)
       VASK_MAP(notFinalizedReasons, onNotFinalizedReasons, Brix::IntfId, Vask::String8)
       VASK_VALUE(member, onMember, PortCollection)
-      VASK_VALUE(membersAreActive, onMembersAreActive, bool));
+      VASK_VALUE(membersAreActive, onMembersAreActive, bool)
+      // No port is active, but the activation asks member selection to keep the hardware place of
+      // its last selection, for a partner that is on its way back.
+      VASK_VALUE(keepsPlace, onKeepsPlace, bool));
 };
 
 class EthPhyIntfLagStatus : public Brix::IntfEntity {
