@@ -1,38 +1,15 @@
 // What neighbours do beyond the host's commands.
 #include "World.h"
 
-#include <algorithm>
-
 #include "Events.h"
 #include "Promises.h"
+#include "Quiet.h"
 #include "Vask/Log.h"
-#include "Vask/Path.h"
 #include "Vask/Type.h"
 #include "Words.h"
 
 namespace Churn {
 namespace {
-
-// The slow time-out, then expiry, fallback and the wait for the aggregate.
-constexpr double settlingTime = 90 + 3 + 90 + 5;
-constexpr double tickSeconds = 0.01;
-constexpr int maxWaitTicks = 100;
-
-// The agent's deferred work: its queues, and member selection's own.
-bool hasQueuedWork(Host::Switch* sw) {
-   for (const char* busy : {"lag.agent.setMembersSm.setMembersInProgress",
-                            "lag.agent.setMembersSm.dwHandleMember.inProgress",
-                            "lag.agent.setMembersSm.dwHandleActiveSubset.inProgress",
-                            "lag.agent.lagActivateMembersSm.dwHandleAgg.inProgress",
-                            "lag.agent.lagActivateMembersSm.dwFinalizeMembers.inProgress",
-                            "lacp.agent.lacpSm.dwLacpPduRx.inProgress",
-                            "lacp.agent.lacpSm.dwHandleSelection.inProgress"}) {
-      if (Vask::Path(sw, busy).text() == "true") {
-         return true;
-      }
-   }
-   return false;
-}
 
 template <class T>
 Vask::Ptr<T> existing(Vask::Ptr<T> object) {
@@ -188,13 +165,7 @@ void World::check(Host::Words& words) {
          switches.back()->startAgent();
       }
    }
-   Vask::activityManager().run(settlingTime);
-   // Some networks never settle: a fallback time-out as long as the partner's period flips the
-   // port-channel in and out of fallback once a period. The promises are read between flips, once
-   // no agent has work queued.
-   for (int tick = 0; tick < maxWaitTicks && std::ranges::any_of(switches, hasQueuedWork); ++tick) {
-      Vask::activityManager().run(tickSeconds);
-   }
+   settle(switches);
    checkCables(switches);
    for (Host::Switch* sw : switches) {
       checkSettled(*sw);

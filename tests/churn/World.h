@@ -2,7 +2,8 @@
 //
 //    recable INTF SWITCH INTF    joins two ports, unless they are joined, whatever cables they have
 //    replace WHAT INTF           a neighbour publishes a new object in the place of an old one
-//    check settled|healed|empty  starts every agent, lets all time-outs pass, and checks the state
+//    check settled|healed|empty  starts every agent, waits until the network is quiet, and checks
+//                                the state
 #pragma once
 
 #include <sstream>

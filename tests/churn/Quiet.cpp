@@ -1,0 +1,263 @@
+// Once the last event has been played, nothing changes but by a timer. Each timer that can change
+// what the promises read is armed by a change that they read, or is re-armed by LACPDUs, which stop
+// only upon such a change at the other end of the cable, or upon an event:
+//
+//  - the receive machine times out 90 s after the last LACPDU at the slow rate, 3 s at the fast;
+//  - an expired partner is dropped 3 s later;
+//  - a fallback period runs from the last LACPDU, and again from its own end while a partner is
+//    current, so it ends no later than one fallback time-out after the last partner stopped being
+//    current;
+//  - the aggregate wait (2 s), a LACPDU's period at the fast rate (1 s) and deferred work (a tick)
+//    may lie unseen between two changes.
+//
+// So each change follows the one before within the longest time-out and those short steps, and a
+// network in which nothing read has changed for longer than that has settled, however long its
+// chain of time-outs. The other long timers change nothing read: churn detection (60 s) only marks
+// the churn states, the counters are published once a minute while fallback follows the engine's
+// own, and a fallback mismatch with an MLAG peer is logged after 120 s, nothing more.
+//
+// A fallback time-out as long as the partner's period flips the port-channel in and out of fallback
+// once a period, but within one instant: the time-out and the LACPDU that ends it fall due
+// together, and the state is read only once all that was due has run. A network that goes on
+// changing in a way that can be seen, such as two port-channels that take a group's last place from
+// each other for ever, never settles.
+#include "Quiet.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "Promises.h"
+#include "Vask/Path.h"
+
+namespace Churn {
+namespace {
+
+using Interface::LagFallbackType;
+
+constexpr double slowTimeout = 90;
+// The aggregate wait, a fast period, and a stride to spare.
+constexpr double shortSteps = 2 + 1 + 2;
+// A change later than this after the check began breaks the promise to settle. It leaves room for
+// a chain of six slow time-outs.
+constexpr double cap = 600;
+// What the promises read is compared this often: often enough that a state which holds for half a
+// second is seen, seldom enough to cost little beside the network itself.
+constexpr double stride = 0.5;
+constexpr double tickSeconds = 0.01;
+constexpr int maxWaitTicks = 100;
+
+enum class What : std::uint8_t { channel, reason, lacp, link, errdisabled, leftovers };
+
+// One piece of what the promises read.
+struct Item {
+   const Host::Switch* sw;
+   Brix::IntfId intfId;
+   What what;
+   auto operator<=>(const Item&) const = default;
+};
+
+std::string nameOf(const Item& item) {
+   static const char* const whats[] = {"final status", "reason",         "LACP status",
+                                       "link",         "error-disabled", "leftovers"};
+   return item.sw->name() + ' ' + (item.intfId ? item.intfId.stringValue() + ' ' : "") +
+          whats[int(item.what)];
+}
+
+// What the promises read, as bytes, item by item; built anew at every stride, so it stays cheap.
+class Fingerprint {
+public:
+   void take(const std::vector<Host::Switch*>& switches) {
+      bytes_.clear();
+      items_.clear();
+      for (Host::Switch* sw : switches) {
+         take(*sw);
+      }
+   }
+
+   bool operator==(const Fingerprint& other) const { return bytes_ == other.bytes_; }
+
+   // The items that differ, or that only one of the two has.
+   std::set<Item> changed(const Fingerprint& other) const {
+      const auto mine = slices();
+      const auto theirs = other.slices();
+      std::set<Item> items;
+      for (const auto& [item, bytes] : mine) {
+         const auto found = theirs.find(item);
+         if (found == theirs.end() || found->second != bytes) {
+            items.insert(item);
+         }
+      }
+      for (const auto& [item, bytes] : theirs) {
+         if (!mine.contains(item)) {
+            items.insert(item);
+         }
+      }
+      return items;
+   }
+
+private:
+   void take(Host::Switch& sw) {
+      for (const auto& [lag, status] : sw.finalEthLagIntfStatusDir()->intfStatus()) {
+         begin(sw, lag, What::channel);
+         for (const auto member : status->member().keys()) {
+            add(member);
+         }
+         add(status->membersAreActive());
+         add(status->linkStatus());
+         add(status->operStatus());
+         add(status->speed());
+         add(status->fallbackEnabled());
+      }
+      for (const auto& [port, status] : sw.status()->phyIntf()) {
+         begin(sw, port, What::reason);
+         add(status->reason());
+      }
+      for (const auto& [port, status] : sw.lacpStatus()->portStatus()) {
+         begin(sw, port, What::lacp);
+         add(status->rxSmState());
+         add(status->muxSmState());
+         add(status->partnerPort());
+         add(status->actorPort());
+         add(status->heardByPartner());
+      }
+      for (const auto& [port, status] : sw.ethPhyIntfStatusDir()->intfStatus()) {
+         begin(sw, port, What::link);
+         add(status->linkStatus());
+         add(status->speed());
+         add(status->duplex());
+         add(reinterpret_cast<std::uintptr_t>(sw.port(port).peer()));
+      }
+      for (const auto port : sw.lagDisabledIntfDir()->intfStatus().keys()) {
+         begin(sw, port, What::errdisabled);
+      }
+      begin(sw, {}, What::leftovers);
+      add(sw.lacpStatus()->aggStatus().size());
+      add(sw.status()->lagStatus().size());
+   }
+
+   void begin(const Host::Switch& sw, Brix::IntfId intfId, What what) {
+      items_.push_back({{&sw, intfId, what}, bytes_.size()});
+      add(intfId);
+   }
+
+   template <class T>
+   requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+   void add(T value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof value); }
+   void add(Brix::IntfId intfId) {
+      add(intfId.kind());
+      add(intfId.number());
+   }
+   void add(const std::string& text) {
+      add(text.size());
+      bytes_ += text;
+   }
+   void add(const Lacp::LagPortId& id) {
+      add(id.systemPriority);
+      for (const auto octet : id.system.octets) {
+         add(octet);
+      }
+      add(id.key);
+      add(id.portPriority);
+      add(id.port);
+   }
+
+   std::map<Item, std::string_view> slices() const {
+      std::map<Item, std::string_view> slices;
+      for (std::size_t i = 0; i < items_.size(); ++i) {
+         const std::size_t end = i + 1 < items_.size() ? items_[i + 1].second : bytes_.size();
+         slices[items_[i].first] =
+            std::string_view(bytes_).substr(items_[i].second, end - items_[i].second);
+      }
+      return slices;
+   }
+
+   std::string bytes_;
+   std::vector<std::pair<Item, std::size_t>> items_;
+};
+
+// The longest time-out that can still end, and the short steps that may follow it unseen.
+double quietTime(const std::vector<Host::Switch*>& switches) {
+   double longest = slowTimeout;
+   for (const Host::Switch* sw : switches) {
+      for (const auto& [lag, config] : sw->ethLagIntfConfigDir()->intfConfig()) {
+         if (config->fallback() != LagFallbackType::fallbackNone) {
+            longest = std::max(longest, config->fallbackTimeout());
+         }
+      }
+   }
+   return longest + shortSteps;
+}
+
+// The agent's deferred work: its queues, and member selection's own.
+bool hasQueuedWork(Host::Switch* sw) {
+   for (const char* busy : {"lag.agent.setMembersSm.setMembersInProgress",
+                            "lag.agent.setMembersSm.dwHandleMember.inProgress",
+                            "lag.agent.setMembersSm.dwHandleActiveSubset.inProgress",
+                            "lag.agent.lagActivateMembersSm.dwHandleAgg.inProgress",
+                            "lag.agent.lagActivateMembersSm.dwFinalizeMembers.inProgress",
+                            "lacp.agent.lacpSm.dwLacpPduRx.inProgress",
+                            "lacp.agent.lacpSm.dwHandleSelection.inProgress"}) {
+      if (Vask::Path(sw, busy).text() == "true") {
+         return true;
+      }
+   }
+   return false;
+}
+
+void runPastQueuedWork(const std::vector<Host::Switch*>& switches) {
+   for (int tick = 0; tick < maxWaitTicks && std::ranges::any_of(switches, hasQueuedWork); ++tick) {
+      Vask::activityManager().run(tickSeconds);
+   }
+}
+
+// Names the first interface that changes, or else the first switch, and lists all that change.
+[[noreturn]] void neverSettles(const std::set<Item>& changes) {
+   const auto named =
+      std::ranges::find_if(changes, [](const Item& item) { return bool(item.intfId); });
+   const Item& first = named != changes.end() ? *named : *changes.begin();
+   std::string what = first.sw->name() + ' ' + first.intfId.stringValue() +
+                      ": never settles\nstill changing after " + std::to_string(int(cap)) + " s:";
+   for (const Item& item : changes) {
+      what += "\n   " + nameOf(item);
+   }
+   throw Violation(what);
+}
+
+} // namespace
+
+void settle(const std::vector<Host::Switch*>& switches) {
+   const double quiet = quietTime(switches);
+   const double start = Vask::now();
+   Fingerprint last;
+   Fingerprint next;
+   runPastQueuedWork(switches);
+   last.take(switches);
+   double lastChange = start;
+   // What has changed in the last quiet time before a change past the cap: all that keeps changing.
+   std::set<Item> changes;
+   while (Vask::now() - lastChange <= quiet) {
+      Vask::activityManager().run(stride);
+      next.take(switches);
+      if (next == last) {
+         continue;
+      }
+      // A change that deferred work is about to undo is not taken for one.
+      runPastQueuedWork(switches);
+      next.take(switches);
+      if (next == last) {
+         continue;
+      }
+      if (Vask::now() - start > cap - quiet) {
+         changes.merge(next.changed(last));
+      }
+      if (Vask::now() - start > cap) {
+         neverSettles(changes);
+      }
+      std::swap(last, next);
+      lastChange = Vask::now();
+   }
+   runPastQueuedWork(switches);
+}
+
+} // namespace Churn
