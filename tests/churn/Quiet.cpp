@@ -100,8 +100,9 @@ private:
    void take(Host::Switch& sw) {
       for (const auto& [lag, status] : sw.finalEthLagIntfStatusDir()->intfStatus()) {
          begin(sw, lag, What::channel);
-         for (const auto member : status->member().keys()) {
+         for (const auto& [member, memberStatus] : status->member()) {
             add(member);
+            add(reinterpret_cast<std::uintptr_t>(memberStatus.object()));
          }
          add(status->membersAreActive());
          add(status->linkStatus());
