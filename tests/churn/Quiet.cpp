@@ -234,6 +234,8 @@ void settle(const std::vector<Host::Switch*>& switches) {
    Fingerprint next;
    runPastQueuedWork(switches);
    last.take(switches);
+   // The last event counts as a change: one that changes nothing read, such as muting a port, may
+   // still set off a time-out.
    double lastChange = start;
    // What has changed in the last quiet time before a change past the cap: all that keeps changing.
    std::set<Item> changes;
