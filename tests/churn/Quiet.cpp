@@ -16,11 +16,17 @@
 // the churn states, the counters are published once a minute while fallback follows the engine's
 // own, and a fallback mismatch with an MLAG peer is logged after 120 s, nothing more.
 //
-// A fallback time-out as long as the partner's period flips the port-channel in and out of fallback
-// once a period, but within one instant: the time-out and the LACPDU that ends it fall due
-// together, and the state is read only once all that was due has run. A network that goes on
-// changing in a way that can be seen, such as two port-channels that take a group's last place from
-// each other for ever, never settles.
+// Two kinds of network go on changing for ever, and are read between turns (Turns):
+//
+//  - A fallback time-out no longer than the partner's period flips the port-channel in and out of
+//    fallback once a period. Where the two are as long, the time-out and the LACPDU that ends it
+//    fall due together, and the state is read only once all that was due has run, so nothing is
+//    seen to change; where the time-out is shorter, the flip is seen.
+//  - Two port-channels of one switch that are cabled to each other, and held to one place of their
+//    hardware group, take turns at it.
+//
+// A network that goes on changing in any other way that can be seen, such as two switches whose
+// port-channels take their groups' places from each other for ever, never settles.
 #include "Quiet.h"
 
 #include <algorithm>
@@ -47,7 +53,7 @@ constexpr double stride = 0.5;
 constexpr double tickSeconds = 0.01;
 constexpr int maxWaitTicks = 100;
 
-enum class What : std::uint8_t { channel, reason, lacp, link, errdisabled, leftovers };
+enum class What : std::uint8_t { channel, fallback, reason, lacp, link, errdisabled, leftovers };
 
 // One piece of what the promises read.
 struct Item {
@@ -58,7 +64,7 @@ struct Item {
 };
 
 std::string nameOf(const Item& item) {
-   static const char* const whats[] = {"final status", "reason",         "LACP status",
+   static const char* const whats[] = {"final status", "fallback",       "reason",   "LACP status",
                                        "link",         "error-disabled", "leftovers"};
    return item.sw->name() + ' ' + (item.intfId ? item.intfId.stringValue() + ' ' : "") +
           whats[int(item.what)];
@@ -108,6 +114,7 @@ private:
          add(status->linkStatus());
          add(status->operStatus());
          add(status->speed());
+         begin(sw, lag, What::fallback);
          add(status->fallbackEnabled());
       }
       for (const auto& [port, status] : sw.status()->phyIntf()) {
@@ -212,6 +219,119 @@ void runPastQueuedWork(const std::vector<Host::Switch*>& switches) {
    }
 }
 
+// An interface of one switch.
+using Place = std::pair<const Host::Switch*, Brix::IntfId>;
+
+Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto config = sw.config()->phyIntf(port);
+   return config ? config->lag()->intfId() : Brix::IntfId();
+}
+
+Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto entry = sw.hwConfig()->phyIntf(port.stringValue());
+   return entry ? entry->lagGroup() : nullptr;
+}
+
+// A port-channel takes turns when it flips in and out of fallback, or when it is one of two of a
+// switch that are cabled to each other in one group. Two such port-channels need two places of the
+// group to form; with one left, whichever has it waits for the other, which is silent until it has
+// the place, and gives it up once that silence times out; then the other does the same. Nothing
+// short of a place held for good by a port-channel that cannot form would end it. A port-channel
+// that takes turns gives and takes the places of its group, and so the others of the group take
+// turns with it. The turns reach the ports of the port-channels that take them and, one cable on,
+// their partners and the partners' port-channels, and nothing else.
+class Turns {
+public:
+   explicit Turns(const std::vector<Host::Switch*>& switches) {
+      for (Host::Switch* sw : switches) {
+         for (const auto port : sw->ethPhyIntfStatusDir()->intfStatus().keys()) {
+            ports_[{sw, port}] = &sw->port(port);
+            ends_[&sw->port(port)] = {sw, port};
+         }
+      }
+   }
+
+   // Whether the changes are those of such turns alone.
+   bool explain(const std::set<Item>& changes) {
+      for (const Item& item : changes) {
+         if (item.what == What::lacp) {
+            findLoop(*item.sw, item.intfId);
+         } else if (item.what == What::fallback) {
+            turning_.insert({item.sw, item.intfId});
+         }
+      }
+      if (turning_.empty()) {
+         return false;
+      }
+      addGroupMates();
+      for (const auto& [sw, lag] : turning_) {
+         reached_.insert({sw, lag});
+         for (const auto& [end, port] : ports_) {
+            if (end.first == sw && channelOf(*sw, end.second) == lag && port->peer()) {
+               const auto& far = ends_.at(port->peer());
+               reached_.insert(far);
+               reached_.insert({far.first, channelOf(*far.first, far.second)});
+            }
+         }
+      }
+      return std::ranges::all_of(changes, [&](const Item& item) { return reaches(item); });
+   }
+
+private:
+   void findLoop(const Host::Switch& sw, Brix::IntfId port) {
+      const auto near = ports_.find({&sw, port});
+      if (near == ports_.end() || !near->second->peer()) {
+         return;
+      }
+      const auto& [farSw, farPort] = ends_.at(near->second->peer());
+      const auto nearLag = channelOf(sw, port);
+      const auto farLag = channelOf(sw, farPort);
+      const auto group = groupOf(sw, port);
+      if (farSw == &sw && nearLag && farLag && nearLag != farLag && group &&
+          group == groupOf(sw, farPort)) {
+         turning_.insert({&sw, nearLag});
+         turning_.insert({&sw, farLag});
+      }
+   }
+
+   void addGroupMates() {
+      std::set<std::pair<const Host::Switch*, const Hardware::Lag::EthLagGroup*>> groups;
+      for (const auto& [place, port] : ports_) {
+         const auto group = groupOf(*place.first, place.second);
+         if (group && turning_.contains({place.first, channelOf(*place.first, place.second)})) {
+            groups.insert({place.first, group.get()});
+         }
+      }
+      for (const auto& [place, port] : ports_) {
+         const auto lag = channelOf(*place.first, place.second);
+         if (lag && groups.contains({place.first, groupOf(*place.first, place.second).get()})) {
+            turning_.insert({place.first, lag});
+         }
+      }
+   }
+
+   bool reaches(const Item& item) const {
+      switch (item.what) {
+      case What::leftovers:
+         return std::ranges::any_of(reached_,
+                                    [&](const auto& end) { return end.first == item.sw; });
+      case What::channel:
+      case What::fallback: return reached_.contains({item.sw, item.intfId});
+      case What::reason:
+      case What::lacp:
+         return reached_.contains({item.sw, item.intfId}) ||
+                turning_.contains({item.sw, channelOf(*item.sw, item.intfId)});
+      default: return false;
+      }
+   }
+
+   std::map<Place, Host::Port*> ports_;
+   std::map<const Host::Port*, Place> ends_;
+   // Port-channels that take turns, and the ports and port-channels that the turns reach.
+   std::set<Place> turning_;
+   std::set<Place> reached_;
+};
+
 // Names the first interface that changes, or else the first switch, and lists all that change.
 [[noreturn]] void neverSettles(const std::set<Item>& changes) {
    const auto named =
@@ -255,7 +375,10 @@ void settle(const std::vector<Host::Switch*>& switches) {
          changes.merge(next.changed(last));
       }
       if (Vask::now() - start > cap) {
-         neverSettles(changes);
+         if (!Turns(switches).explain(changes)) {
+            neverSettles(changes);
+         }
+         break;
       }
       std::swap(last, next);
       lastChange = Vask::now();
