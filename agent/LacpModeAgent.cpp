@@ -298,7 +298,6 @@ void LacpActivateMemberSm::deferredHandleAgg() {
    if (inFallback()) {
       VASK_TRACE(8, __PRETTY_FUNCTION__, " returning because lacp fallback is enabled for ",
                  intfId());
-      lagInternalConfig()->keepsPlaceIs(false);
       return;
    }
    VASK_TRACE_ENTRY(intfId());
@@ -344,15 +343,17 @@ LacpActivateMemberSm::activePortsOf(const Vask::Ptr<const Lacp::LacpAggStatus>& 
 // A port that the aggregator has selected, but that waits for its partner's synchronization: the
 // partner has gone silent, or is on its way back. The follower gives its place up at once, as any
 // port-channel whose ports leave the aggregate; the system that decides keeps it until the partner
-// is back, is gone for good (the port is no longer selected) or has failed to synchronize for the
-// churn detection time.
+// is back, is gone for good (the port is no longer selected, or no longer hears it: its link is
+// down, or the partner has been dropped) or has failed to synchronize for the churn detection time.
 bool LacpActivateMemberSm::keepsPlace(const Vask::Ptr<const Lacp::LacpAggStatus>& agg) const {
    if (!agg) {
       return false;
    }
    for (const auto& [port, status] : agg->selected()) {
-      if (!agg->aggregate(port) && status->partnerChurnState() != Lacp::ChurnState::CHURN &&
-          Lacp::actorDecides(*status)) {
+      const auto rx = status->rxSmState();
+      if (!agg->aggregate(port) &&
+          (rx == Lacp::RxSmState::rxSmCurrent_ || rx == Lacp::RxSmState::rxSmExpired_) &&
+          status->partnerChurnState() != Lacp::ChurnState::CHURN && Lacp::actorDecides(*status)) {
          VASK_TRACE(9, "   ", port, " keeps the place for its partner");
          return true;
       }
@@ -408,7 +409,11 @@ bool LacpActivateMemberSm::inFallback() const {
    return lagIntfStatus()->fallbackEnabled() != Interface::LagFallbackType::fallbackNone;
 }
 
+// A fallback owns the active subset and the members, and keeps no place for LACP.
 void LacpActivateMemberSm::followFallback() {
+   if (inFallback()) {
+      lagInternalConfig()->keepsPlaceIs(false);
+   }
    doMaybeCreateFinalizeMembersSm();
    handleAgg();
    handleFallbackEnabled();

@@ -5,9 +5,8 @@
 // aggregator that serves the port-channel and makes its ports the active subset. A port whose
 // partner has lost synchronization keeps the port-channel's hardware place on the system that
 // decides, so that a partner that gave the place to another port-channel of its own can come back.
-// While a fallback
-// is in force it goes on deciding, but leaves the active subset and the members to the fallback
-// machine that owns it.
+// While a fallback is in force it goes on deciding, but leaves the active subset and the members to
+// the fallback machine that owns it.
 #pragma once
 
 #include "Hardware/LagConfig.h"
@@ -72,10 +71,11 @@ class LacpActivateMemberSm : public ActivateMemberBaseSm {
       void onStandby(Brix::IntfId port) override { owner().handleAgg(port); }
       void onAggregate(Brix::IntfId port) override { owner().handleAgg(port); }
    };
-   // A selected port that the partner has not synchronized for the churn detection time keeps
-   // no place.
+   // What ends a selected port's claim to keep the place: a partner gone for good, and partner
+   // churn.
    struct VaskSelectedPort : Vask::Watcher<const Lacp::LacpIntfStatus, Sm> {
       using Watcher::Watcher;
+      void onRxSmState() override { owner().handleAgg(notifier().intfId()); }
       void onPartnerChurnState() override { owner().handleAgg(notifier().intfId()); }
    };
 

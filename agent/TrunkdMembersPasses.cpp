@@ -194,9 +194,9 @@ void MemberSubsetSm::deferredHandleActiveSubset() {
    if (group) {
       trimToPortLimit(best, group->maxPortsPerPortChannel());
    }
-   if (keepsPlace(best)) {
-      const auto kept = internalStatus()->selectedSubset();
+   if (const auto kept = keptSelection(best); !kept.intf.empty()) {
       VASK_TRACE(5, " selectedSubset kept at ", kept, " for a partner on its way back");
+      internalStatus()->selectedSubsetIs(kept);
       lagGroupStatus()->waitingLagGroupIs(setMembersSm()->portCollectionLagGroup(kept));
       lagGroupStatus()->waitingIs(true);
    } else {
@@ -212,15 +212,24 @@ void MemberSubsetSm::deferredHandleActiveSubset() {
    }
 }
 
-// With nothing active, the last selection holds its place while LACP asks for it, so that the
-// port-channel stays reserved in its group and no other takes the place meanwhile. Its ports are
-// not active, and so keep the reasons that activation gives them. A fallback makes its members of
-// the selection, so it never keeps one; nor does a port-channel that has left LACP.
-bool MemberSubsetSm::keepsPlace(const PortCollection& best) const {
-   return best.intf.empty() && internalConfig()->keepsPlace() &&
-          !internalStatus()->selectedSubset().intf.empty() &&
-          lagConfig()->mode() == Interface::LagMode::lagModeLacp &&
-          lagStatus()->fallbackEnabled() == Interface::LagFallbackType::fallbackNone;
+// With nothing active, the last selection holds its place while LACP activation sets keepsPlace,
+// so that the port-channel stays reserved in its group and no other takes the place meanwhile: of
+// it, the ports that are still configured here and still in the group that it was made in. They
+// are not active, and so keep the reasons that activation gives them. A fallback makes its members
+// of the selection, so it never keeps one; nor does a port-channel that has left LACP.
+PortCollection MemberSubsetSm::keptSelection(const PortCollection& best) const {
+   if (!best.intf.empty() || !internalConfig()->keepsPlace() ||
+       lagConfig()->mode() != Interface::LagMode::lagModeLacp ||
+       lagStatus()->fallbackEnabled() != Interface::LagFallbackType::fallbackNone) {
+      return {};
+   }
+   auto kept = internalStatus()->selectedSubset();
+   std::erase_if(kept.intf, [&](Brix::IntfId port) {
+      const auto group = setMembersSm()->lagGroup(port);
+      return !lagIntfPhyConfig()->phyIntf().contains(port) || !group ||
+             group->name() != kept.key.compat.lagGroup;
+   });
+   return kept;
 }
 
 void MemberSubsetSm::deleteUnselectedReasonsOfInactivePorts() {

@@ -178,7 +178,7 @@ private:
    void trimNoncompatibleReasons();
    void deleteNoncompatibleReasonsOfDepartedPorts();
 
-   bool keepsPlace(const PortCollection& best) const;
+   PortCollection keptSelection(const PortCollection& best) const;
    void deleteUnselectedReasonsOfInactivePorts();
    void explainChoiceWithoutLagGroup(const PortCollection& best);
    void trimToPortLimit(PortCollection& best, std::uint32_t limit);
