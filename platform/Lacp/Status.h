@@ -51,7 +51,7 @@ inline bool exchangesLacpdus(const LacpIntfStatus& port) {
 // Where the hardware limits what may aggregate, the two systems of a link could each choose
 // differently and undo each other's choice for ever. As in IEEE 802.1AX's selection logic for
 // limited aggregation, the one with the lower System Identifier (priority, then address) decides,
-// and the other follows. Neither decides on a link between two port-channels of one system.
+// and the other follows. Neither decides where both ends speak with one identity.
 inline bool actorDecides(const LacpIntfStatus& port) {
    const auto& actor = port.actorPort();
    const auto& partner = port.partnerPort();
