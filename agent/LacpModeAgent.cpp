@@ -116,6 +116,9 @@ void LacpActivateMemberSm::handleCompatibleSubset() {
          doMaybeActivatePort(port);
       }
    }
+   // The active subset carries the ports' compatibility keys, and with them their groups: a port
+   // that has moved to another group while its aggregator stayed as it was needs its new key.
+   handleAgg();
 }
 
 // Member selection normally leaves one collection at most.
