@@ -22,8 +22,8 @@
 //    fallback once a period. Where the two are as long, the time-out and the LACPDU that ends it
 //    fall due together, and the state is read only once all that was due has run, so nothing is
 //    seen to change; where the time-out is shorter, the flip is seen.
-//  - Two port-channels of one switch that are cabled to each other, and held to one place of their
-//    hardware group, take turns at it.
+//  - Two port-channels of one switch that are cabled to each other, and held to one place of a
+//    hardware group that both have ports in, take turns at it.
 //
 // A network that goes on changing in any other way that can be seen, such as two switches whose
 // port-channels take their groups' places from each other for ever, never settles.
@@ -233,13 +233,14 @@ Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix
 }
 
 // A port-channel takes turns when it flips in and out of fallback, or when it is one of two of a
-// switch that are cabled to each other in one group. Two such port-channels need two places of the
-// group to form; with one left, whichever has it waits for the other, which is silent until it has
-// the place, and gives it up once that silence times out; then the other does the same. Nothing
-// short of a place held for good by a port-channel that cannot form would end it. A port-channel
-// that takes turns gives and takes the places of its group, and so the others of the group take
-// turns with it. The turns reach the ports of the port-channels that take them and, one cable on,
-// their partners and the partners' port-channels, and nothing else.
+// switch that are cabled to each other, by ports of one group or, where each has ports in a group
+// that they share, of two. Two such port-channels need two places of the group to form; with one
+// left, whichever has it waits for the other, which is silent until it has the place, and gives it
+// up once that silence times out; then the other does the same. Nothing short of a place held for
+// good by a port-channel that cannot form would end it. A port-channel that takes turns gives and
+// takes the places of its group, and so the others of the group take turns with it. The turns reach
+// the ports of the port-channels that take them and, one cable on, their partners and the partners'
+// port-channels, and nothing else.
 class Turns {
 public:
    explicit Turns(const std::vector<Host::Switch*>& switches) {
@@ -286,9 +287,7 @@ private:
       const auto& [farSw, farPort] = ends_.at(near->second->peer());
       const auto nearLag = channelOf(sw, port);
       const auto farLag = channelOf(sw, farPort);
-      const auto group = groupOf(sw, port);
-      if (farSw == &sw && nearLag && farLag && nearLag != farLag && group &&
-          group == groupOf(sw, farPort)) {
+      if (farSw == &sw && nearLag && farLag && nearLag != farLag) {
          turning_.insert({&sw, nearLag});
          turning_.insert({&sw, farLag});
       }
