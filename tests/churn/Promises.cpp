@@ -2,6 +2,17 @@
 #include "Promises.h"
 
 namespace Churn {
+
+Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto entry = sw.hwConfig()->phyIntf(port.stringValue());
+   return entry ? entry->lagGroup() : nullptr;
+}
+
+Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
+   const auto config = sw.config()->phyIntf(port);
+   return config ? config->lag()->intfId() : Brix::IntfId();
+}
+
 namespace {
 
 using Interface::EthLagIntfStatus;
@@ -11,11 +22,6 @@ void require(bool holds, const Host::Switch& sw, Brix::IntfId intfId, const std:
    if (!holds) {
       throw Violation(sw.name() + ' ' + intfId.stringValue() + ": " + what);
    }
-}
-
-Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port) {
-   const auto entry = sw.hwConfig()->phyIntf(port.stringValue());
-   return entry ? entry->lagGroup() : nullptr;
 }
 
 void checkMember(const Host::Switch& sw, const EthLagIntfStatus& lag, Brix::IntfId port) {
@@ -95,11 +101,6 @@ bool isDistributing(const End& end) {
 }
 
 using Ends = std::map<const Host::Port*, End>;
-
-Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
-   const auto config = sw.config()->phyIntf(port);
-   return config ? config->lag()->intfId() : Brix::IntfId();
-}
 
 // The far end gives one LACP identity to two port-channels, of one switch or of two, and both have
 // links to this port-channel. This end counts the links to both towards min-links, but the far end

@@ -10,6 +10,11 @@ struct Violation : std::logic_error {
    using std::logic_error::logic_error;
 };
 
+// The port-channel that a port is configured into, and the hardware group that a port is in; none
+// for a port without either.
+Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port);
+Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port);
+
 // Members are fit, limits hold, speeds add up, and whatever is left out has a reason.
 void checkSettled(const Host::Switch& sw);
 // Both ends of a cable over which LACP runs see the same.

@@ -222,16 +222,6 @@ void runPastQueuedWork(const std::vector<Host::Switch*>& switches) {
 // An interface of one switch.
 using Place = std::pair<const Host::Switch*, Brix::IntfId>;
 
-Brix::IntfId channelOf(const Host::Switch& sw, Brix::IntfId port) {
-   const auto config = sw.config()->phyIntf(port);
-   return config ? config->lag()->intfId() : Brix::IntfId();
-}
-
-Vask::Ptr<const Hardware::Lag::EthLagGroup> groupOf(const Host::Switch& sw, Brix::IntfId port) {
-   const auto entry = sw.hwConfig()->phyIntf(port.stringValue());
-   return entry ? entry->lagGroup() : nullptr;
-}
-
 // A port-channel takes turns when it flips in and out of fallback, or when it is one of two of a
 // switch that are cabled to each other, by ports of one group or, where each has ports in a group
 // that they share, of two. Two such port-channels need two places of the group to form; with one
