@@ -20,10 +20,18 @@
 //
 //  - A fallback time-out no longer than the partner's period flips the port-channel in and out of
 //    fallback once a period. Where the two are as long, the time-out and the LACPDU that ends it
-//    fall due together, and the state is read only once all that was due has run, so nothing is
-//    seen to change; where the time-out is shorter, the flip is seen.
+//    fall due together, and the state is read only once all that was due has run, so the flip is
+//    not seen; what it sets off may be, since for that tick it takes its group's place from
+//    another port-channel. Where the time-out is shorter, the flip is seen.
 //  - Two port-channels of one switch that are cabled to each other, and held to one place of a
-//    hardware group that both have ports in, take turns at it.
+//    hardware group that both have ports in, take turns at it. A turn may last a few ticks.
+//
+// What shows either kind may thus last less than a stride, and is noted as it happens rather than
+// sampled (Moments): each entry into fallback and exit from it, and each change of a port's LACP
+// state. The turns reach the ports of the port-channels that take them, their partners one cable
+// on, and the partners' port-channels. Of those port-channels, a port whose link is down hears
+// nothing, but keeps the partner that it heard last, and so stays in the aggregator: its mux state
+// follows the aggregator's, which the turns move. Nothing else is reached.
 //
 // A network that goes on changing in any other way that can be seen, such as two switches whose
 // port-channels take their groups' places from each other for ever, never settles.
@@ -184,6 +192,66 @@ private:
    std::vector<std::pair<Item, std::size_t>> items_;
 };
 
+// Notes the moment of each change that shows a turn, as it happens: a port-channel entering or
+// leaving fallback, and a port's LACP state. A flip may begin and end within one tick, which no
+// sample sees.
+class Moments {
+public:
+   explicit Moments(const std::vector<Host::Switch*>& switches) {
+      for (Host::Switch* sw : switches) {
+         for (const auto& [lag, status] : sw->finalEthLagIntfStatusDir()->intfStatus()) {
+            watches_.push_back(std::make_unique<FallbackWatch>(*sw, status, *this));
+         }
+         for (const auto& [port, status] : sw->lacpStatus()->portStatus()) {
+            watches_.push_back(std::make_unique<LacpWatch>(*sw, status, *this));
+         }
+      }
+   }
+
+   // What has changed since the time given.
+   std::set<Item> since(double time) const {
+      std::set<Item> items;
+      for (const auto& [item, last] : last_) {
+         if (last > time) {
+            items.insert(item);
+         }
+      }
+      return items;
+   }
+
+private:
+   template <class T>
+   struct Watch : Vask::Watcher<const T, Host::Switch> {
+      Watch(Host::Switch& sw, const Vask::Ptr<const T>& status, Moments& moments, What what) :
+         Vask::Watcher<const T, Host::Switch>(sw, status), moments(moments), what(what) {}
+      void changed() {
+         moments.last_[{&this->owner(), this->notifier().intfId(), what}] = Vask::now();
+      }
+      Moments& moments;
+      const What what;
+   };
+
+   struct FallbackWatch : Watch<Interface::EthLagIntfStatus> {
+      FallbackWatch(Host::Switch& sw, const Target& status, Moments& moments) :
+         Watch(sw, status, moments, What::fallback) {}
+      void onFallbackEnabled() override { changed(); }
+   };
+
+   // What the fingerprint reads of a port's LACP status.
+   struct LacpWatch : Watch<Lacp::LacpIntfStatus> {
+      LacpWatch(Host::Switch& sw, const Target& status, Moments& moments) :
+         Watch(sw, status, moments, What::lacp) {}
+      void onRxSmState() override { changed(); }
+      void onMuxSmState() override { changed(); }
+      void onPartnerPort() override { changed(); }
+      void onActorPort() override { changed(); }
+      void onHeardByPartner() override { changed(); }
+   };
+
+   std::vector<std::unique_ptr<Vask::Notifiee>> watches_;
+   std::map<Item, double> last_;
+};
+
 // The longest time-out that can still end, and the short steps that may follow it unseen.
 double quietTime(const std::vector<Host::Switch*>& switches) {
    double longest = slowTimeout;
@@ -230,7 +298,7 @@ using Place = std::pair<const Host::Switch*, Brix::IntfId>;
 // good by a port-channel that cannot form would end it. A port-channel that takes turns gives and
 // takes the places of its group, and so the others of the group take turns with it. The turns reach
 // the ports of the port-channels that take them and, one cable on, their partners and the partners'
-// port-channels, and nothing else.
+// port-channels, with the ports of those that hear nothing, and nothing else.
 class Turns {
 public:
    explicit Turns(const std::vector<Host::Switch*>& switches) {
@@ -265,6 +333,7 @@ public:
             }
          }
       }
+      addUnheard();
       return std::ranges::all_of(changes, [&](const Item& item) { return reaches(item); });
    }
 
@@ -277,10 +346,27 @@ private:
       const auto& [farSw, farPort] = ends_.at(near->second->peer());
       const auto nearLag = channelOf(sw, port);
       const auto farLag = channelOf(sw, farPort);
-      if (farSw == &sw && nearLag && farLag && nearLag != farLag) {
+      if (farSw == &sw && nearLag && farLag && nearLag != farLag &&
+          shareGroup(sw, nearLag, farLag)) {
          turning_.insert({&sw, nearLag});
          turning_.insert({&sw, farLag});
       }
+   }
+
+   // Whether both port-channels have ports in one hardware group.
+   bool shareGroup(const Host::Switch& sw, Brix::IntfId one, Brix::IntfId other) const {
+      std::set<const Hardware::Lag::EthLagGroup*> groups;
+      for (const auto& [place, port] : ports_) {
+         if (place.first == &sw && channelOf(sw, place.second) == one) {
+            groups.insert(groupOf(sw, place.second).get());
+         }
+      }
+      groups.erase(nullptr);
+      return std::ranges::any_of(ports_, [&](const auto& entry) {
+         const auto& [place, port] = entry;
+         return place.first == &sw && channelOf(sw, place.second) == other &&
+                groups.contains(groupOf(sw, place.second).get());
+      });
    }
 
    void addGroupMates() {
@@ -299,6 +385,19 @@ private:
       }
    }
 
+   // A port whose link is down hears nothing, and keeps the partner that it heard last; so it stays
+   // in its aggregator, and its mux state follows the aggregator's. Where the turns reach its
+   // port-channel, they reach its LACP state too.
+   void addUnheard() {
+      for (const auto& [place, port] : ports_) {
+         const auto& [sw, intfId] = place;
+         if (port->status()->linkStatus() != Interface::LinkStatus::linkUp &&
+             reached_.contains({sw, channelOf(*sw, intfId)})) {
+            unheard_.insert(place);
+         }
+      }
+   }
+
    bool reaches(const Item& item) const {
       switch (item.what) {
       case What::leftovers:
@@ -306,8 +405,12 @@ private:
                                     [&](const auto& end) { return end.first == item.sw; });
       case What::channel:
       case What::fallback: return reached_.contains({item.sw, item.intfId});
-      case What::reason:
       case What::lacp:
+         if (unheard_.contains({item.sw, item.intfId})) {
+            return true;
+         }
+         [[fallthrough]];
+      case What::reason:
          return reached_.contains({item.sw, item.intfId}) ||
                 turning_.contains({item.sw, channelOf(*item.sw, item.intfId)});
       default: return false;
@@ -316,9 +419,11 @@ private:
 
    std::map<Place, Host::Port*> ports_;
    std::map<const Host::Port*, Place> ends_;
-   // Port-channels that take turns, and the ports and port-channels that the turns reach.
+   // Port-channels that take turns, the ports and port-channels that the turns reach, and the ports
+   // of those port-channels that hear nothing.
    std::set<Place> turning_;
    std::set<Place> reached_;
+   std::set<Place> unheard_;
 };
 
 // Names the first interface that changes, or else the first switch, and lists all that change.
@@ -343,6 +448,7 @@ void settle(const std::vector<Host::Switch*>& switches) {
    Fingerprint next;
    runPastQueuedWork(switches);
    last.take(switches);
+   Moments moments(switches);
    // The last event counts as a change: one that changes nothing read, such as muting a port, may
    // still set off a time-out.
    double lastChange = start;
@@ -364,6 +470,7 @@ void settle(const std::vector<Host::Switch*>& switches) {
          changes.merge(next.changed(last));
       }
       if (Vask::now() - start > cap) {
+         changes.merge(moments.since(start + cap - quiet));
          if (!Turns(switches).explain(changes)) {
             neverSettles(changes);
          }
