@@ -21,7 +21,9 @@ struct PortCompatibility {
 
 // The default is the null key, which stands for no collection.
 struct PortCollectionKey {
-   PortCompatibility compat{};
+   // Built whole, not as compat{}: from {}, GCC 12 builds it member by member and, should a later
+   // member's initialiser throw, destroys its text more than once, which -O3 warns of.
+   PortCompatibility compat = PortCompatibility();
    // Sets apart collections that are compatible by the other fields; the agent leaves it empty.
    Vask::String8 qualifier{};
 
