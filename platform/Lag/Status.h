@@ -21,8 +21,8 @@ struct PortCompatibility {
 
 // The default is the null key, which stands for no collection.
 struct PortCollectionKey {
-   // Built whole, not as compat{}: from {}, GCC 12 builds it member by member and, should a later
-   // member's initialiser throw, destroys its text more than once, which -O3 warns of.
+   // Built whole, not as compat{}: where a key is built from designated initializers that leave
+   // compat out, GCC 12 at -O3 warns that its text may be used uninitialised.
    PortCompatibility compat = PortCompatibility();
    // Sets apart collections that are compatible by the other fields; the agent leaves it empty.
    Vask::String8 qualifier{};

@@ -38,6 +38,8 @@
 #include "Quiet.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -61,7 +63,16 @@ constexpr double stride = 0.5;
 constexpr double tickSeconds = 0.01;
 constexpr int maxWaitTicks = 100;
 
-enum class What : std::uint8_t { channel, fallback, reason, lacp, link, errdisabled, leftovers };
+enum class What : std::uint8_t {
+   channel,
+   fallback,
+   reason,
+   lacp,
+   mux,
+   link,
+   errdisabled,
+   leftovers
+};
 
 // One piece of what the promises read.
 struct Item {
@@ -72,8 +83,8 @@ struct Item {
 };
 
 std::string nameOf(const Item& item) {
-   static const char* const whats[] = {"final status", "fallback",       "reason",   "LACP status",
-                                       "link",         "error-disabled", "leftovers"};
+   static const char* const whats[] = {"final status", "fallback", "reason",         "LACP status",
+                                       "mux state",    "link",     "error-disabled", "leftovers"};
    return item.sw->name() + ' ' + (item.intfId ? item.intfId.stringValue() + ' ' : "") +
           whats[int(item.what)];
 }
@@ -132,10 +143,11 @@ private:
       for (const auto& [port, status] : sw.lacpStatus()->portStatus()) {
          begin(sw, port, What::lacp);
          add(status->rxSmState());
-         add(status->muxSmState());
          add(status->partnerPort());
          add(status->actorPort());
          add(status->heardByPartner());
+         begin(sw, port, What::mux);
+         add(status->muxSmState());
       }
       for (const auto& [port, status] : sw.ethPhyIntfStatusDir()->intfStatus()) {
          begin(sw, port, What::link);
@@ -208,11 +220,16 @@ public:
       }
    }
 
-   // What has changed since the time given.
+   // The watchers hold this very object.
+   Moments(const Moments&) = delete;
+   Moments& operator=(const Moments&) = delete;
+
+   // What has changed since the time given. A port-channel counts only once it has gone into
+   // fallback and out again, or out and in: a flip.
    std::set<Item> since(double time) const {
       std::set<Item> items;
       for (const auto& [item, last] : last_) {
-         if (last > time) {
+         if (last.back() > time && (item.what != What::fallback || last.front() > time)) {
             items.insert(item);
          }
       }
@@ -222,34 +239,33 @@ public:
 private:
    template <class T>
    struct Watch : Vask::Watcher<const T, Host::Switch> {
-      Watch(Host::Switch& sw, const Vask::Ptr<const T>& status, Moments& moments, What what) :
-         Vask::Watcher<const T, Host::Switch>(sw, status), moments(moments), what(what) {}
-      void changed() {
-         moments.last_[{&this->owner(), this->notifier().intfId(), what}] = Vask::now();
+      Watch(Host::Switch& sw, const Vask::Ptr<const T>& status, Moments& moments) :
+         Vask::Watcher<const T, Host::Switch>(sw, status), moments(moments) {}
+      void changed(What what) {
+         auto& last = moments.last_[{&this->owner(), this->notifier().intfId(), what}];
+         last = {last.back(), Vask::now()};
       }
       Moments& moments;
-      const What what;
    };
 
    struct FallbackWatch : Watch<Interface::EthLagIntfStatus> {
-      FallbackWatch(Host::Switch& sw, const Target& status, Moments& moments) :
-         Watch(sw, status, moments, What::fallback) {}
-      void onFallbackEnabled() override { changed(); }
+      using Watch::Watch;
+      void onFallbackEnabled() override { changed(What::fallback); }
    };
 
    // What the fingerprint reads of a port's LACP status.
    struct LacpWatch : Watch<Lacp::LacpIntfStatus> {
-      LacpWatch(Host::Switch& sw, const Target& status, Moments& moments) :
-         Watch(sw, status, moments, What::lacp) {}
-      void onRxSmState() override { changed(); }
-      void onMuxSmState() override { changed(); }
-      void onPartnerPort() override { changed(); }
-      void onActorPort() override { changed(); }
-      void onHeardByPartner() override { changed(); }
+      using Watch::Watch;
+      void onRxSmState() override { changed(What::lacp); }
+      void onPartnerPort() override { changed(What::lacp); }
+      void onActorPort() override { changed(What::lacp); }
+      void onHeardByPartner() override { changed(What::lacp); }
+      void onMuxSmState() override { changed(What::mux); }
    };
 
    std::vector<std::unique_ptr<Vask::Notifiee>> watches_;
-   std::map<Item, double> last_;
+   // The last two moments of each change, the later last.
+   std::map<Item, std::array<double, 2>> last_;
 };
 
 // The longest time-out that can still end, and the short steps that may follow it unseen.
@@ -292,11 +308,12 @@ using Place = std::pair<const Host::Switch*, Brix::IntfId>;
 
 // A port-channel takes turns when it flips in and out of fallback, or when it is one of two of a
 // switch that are cabled to each other, by ports of one group or, where each has ports in a group
-// that they share, of two. Two such port-channels need two places of the group to form; with one
-// left, whichever has it waits for the other, which is silent until it has the place, and gives it
-// up once that silence times out; then the other does the same. Nothing short of a place held for
-// good by a port-channel that cannot form would end it. A port-channel that takes turns gives and
-// takes the places of its group, and so the others of the group take turns with it. The turns reach
+// that they share, of two, and that group has fewer places than port-channels with ports in it.
+// Two such port-channels need two places of the group to form; with one left, whichever has it
+// waits for the other, which is silent until it has the place, and gives it up once that silence
+// times out; then the other does the same. Nothing short of a place held for good by a port-channel
+// that cannot form would end it. A port-channel that takes turns gives and takes the places of its
+// groups, and so the others of each group without room for all take turns with it. The turns reach
 // the ports of the port-channels that take them and, one cable on, their partners and the partners'
 // port-channels, with the ports of those that hear nothing, and nothing else.
 class Turns {
@@ -308,12 +325,13 @@ public:
             ends_[&sw->port(port)] = {sw, port};
          }
       }
+      findContended();
    }
 
    // Whether the changes are those of such turns alone.
    bool explain(const std::set<Item>& changes) {
       for (const Item& item : changes) {
-         if (item.what == What::lacp) {
+         if (item.what == What::lacp || item.what == What::mux) {
             findLoop(*item.sw, item.intfId);
          } else if (item.what == What::fallback) {
             turning_.insert({item.sw, item.intfId});
@@ -353,33 +371,61 @@ private:
       }
    }
 
-   // Whether both port-channels have ports in one hardware group.
-   bool shareGroup(const Host::Switch& sw, Brix::IntfId one, Brix::IntfId other) const {
-      std::set<const Hardware::Lag::EthLagGroup*> groups;
+   // A hardware group of one switch.
+   using Group = std::pair<const Host::Switch*, const Hardware::Lag::EthLagGroup*>;
+
+   // The groups in which more port-channels have ports than there are places: only there does a
+   // port-channel wait for a place that another gives up.
+   void findContended() {
+      std::map<Group, std::set<Brix::IntfId>> channels;
       for (const auto& [place, port] : ports_) {
-         if (place.first == &sw && channelOf(sw, place.second) == one) {
-            groups.insert(groupOf(sw, place.second).get());
+         const auto lag = channelOf(*place.first, place.second);
+         const auto group = groupOf(*place.first, place.second);
+         if (lag && group) {
+            channels[{place.first, group.get()}].insert(lag);
          }
       }
-      groups.erase(nullptr);
+      for (const auto& [group, lags] : channels) {
+         if (lags.size() > group.second->maxPortChannels()) {
+            contended_.insert(group);
+         }
+      }
+   }
+
+   // The port's group, if it is contended.
+   std::optional<Group> contendedGroup(const Place& port) const {
+      const Group group{port.first, groupOf(*port.first, port.second).get()};
+      return contended_.contains(group) ? std::optional(group) : std::nullopt;
+   }
+
+   // Whether both port-channels have ports in one contended group.
+   bool shareGroup(const Host::Switch& sw, Brix::IntfId one, Brix::IntfId other) const {
+      std::set<Group> groups;
+      for (const auto& [place, port] : ports_) {
+         const auto group = contendedGroup(place);
+         if (group && place.first == &sw && channelOf(sw, place.second) == one) {
+            groups.insert(*group);
+         }
+      }
       return std::ranges::any_of(ports_, [&](const auto& entry) {
-         const auto& [place, port] = entry;
-         return place.first == &sw && channelOf(sw, place.second) == other &&
-                groups.contains(groupOf(sw, place.second).get());
+         const auto group = contendedGroup(entry.first);
+         return group && entry.first.first == &sw && channelOf(sw, entry.first.second) == other &&
+                groups.contains(*group);
       });
    }
 
    void addGroupMates() {
-      std::set<std::pair<const Host::Switch*, const Hardware::Lag::EthLagGroup*>> groups;
+      std::set<Group> groups;
       for (const auto& [place, port] : ports_) {
-         const auto group = groupOf(*place.first, place.second);
+         const auto group = contendedGroup(place);
          if (group && turning_.contains({place.first, channelOf(*place.first, place.second)})) {
-            groups.insert({place.first, group.get()});
+            groups.insert(*group);
          }
       }
       for (const auto& [place, port] : ports_) {
+         const auto group = contendedGroup(place);
          const auto lag = channelOf(*place.first, place.second);
-         if (lag && groups.contains({place.first, groupOf(*place.first, place.second).get()})) {
+         if (lag && group && groups.contains(*group)) {
             turning_.insert({place.first, lag});
          }
       }
@@ -387,7 +433,7 @@ private:
 
    // A port whose link is down hears nothing, and keeps the partner that it heard last; so it stays
    // in its aggregator, and its mux state follows the aggregator's. Where the turns reach its
-   // port-channel, they reach its LACP state too.
+   // port-channel, they reach its mux state too, and nothing else of it.
    void addUnheard() {
       for (const auto& [place, port] : ports_) {
          const auto& [sw, intfId] = place;
@@ -405,12 +451,13 @@ private:
                                     [&](const auto& end) { return end.first == item.sw; });
       case What::channel:
       case What::fallback: return reached_.contains({item.sw, item.intfId});
-      case What::lacp:
+      case What::mux:
          if (unheard_.contains({item.sw, item.intfId})) {
             return true;
          }
          [[fallthrough]];
       case What::reason:
+      case What::lacp:
          return reached_.contains({item.sw, item.intfId}) ||
                 turning_.contains({item.sw, channelOf(*item.sw, item.intfId)});
       default: return false;
@@ -424,6 +471,7 @@ private:
    std::set<Place> turning_;
    std::set<Place> reached_;
    std::set<Place> unheard_;
+   std::set<Group> contended_;
 };
 
 // Names the first interface that changes, or else the first switch, and lists all that change.
@@ -470,6 +518,7 @@ void settle(const std::vector<Host::Switch*>& switches) {
          changes.merge(next.changed(last));
       }
       if (Vask::now() - start > cap) {
+         // Here what changed for a moment counts too, whatever undid it.
          changes.merge(moments.since(start + cap - quiet));
          if (!Turns(switches).explain(changes)) {
             neverSettles(changes);
